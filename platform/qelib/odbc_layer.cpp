@@ -12,6 +12,8 @@
 namespace kz::qe {
 
 static_assert(sizeof(SQLLEN) == sizeof(std::int64_t), "length cells are 64-bit");
+// The length cells are handed on as the driver wrote them.
+static_assert(Statement::kNull == SQL_NULL_DATA && Statement::kNoTotal == SQL_NO_TOTAL, "the driver's own marks");
 
 namespace {
 
@@ -387,19 +389,5 @@ bool Statement::reexecute(std::string* error) {
     }
     return true;
 }
-
-const char* Statement::data(int column) const {
-    const Bound& b = bound_[static_cast<std::size_t>(column - 1)];
-    return b.cells.data() + (position_ - 1) * b.bytes;
-}
-
-std::int64_t Statement::length(int column) const {
-    const std::int64_t v = bound_[static_cast<std::size_t>(column - 1)].lengths[position_ - 1];
-    if (v == SQL_NULL_DATA) return kNull;
-    if (v == SQL_NO_TOTAL) return kNoTotal;
-    return v;
-}
-
-std::size_t Statement::cellBytes(int column) const { return bound_[static_cast<std::size_t>(column - 1)].bytes; }
 
 }  // namespace kz::qe

@@ -155,11 +155,17 @@ public:
     // -1 for NULL (the access library's -2 is the caller's), the byte length
     // of a text (which may exceed the buffer: the text was cut), or the
     // driver's no-total answer.
-    const char* data(int column) const;
-    std::int64_t length(int column) const;
+    // Read for every cell of every row: kept here to be inlined.
+    const char* data(int column) const {
+        const Bound& b = bound_[static_cast<std::size_t>(column - 1)];
+        return b.cells.data() + (position_ - 1) * b.bytes;
+    }
+    std::int64_t length(int column) const {
+        return bound_[static_cast<std::size_t>(column - 1)].lengths[position_ - 1];
+    }
     static constexpr std::int64_t kNull = -1;
     static constexpr std::int64_t kNoTotal = -4;
-    std::size_t cellBytes(int column) const;
+    std::size_t cellBytes(int column) const { return bound_[static_cast<std::size_t>(column - 1)].bytes; }
     std::uint64_t rowsFetched() const { return rowsDelivered_; }
 
 private:
