@@ -23,8 +23,9 @@ namespace kz::doc {
 namespace {
 
 constexpr std::size_t kOutputBuffer = 1u << 20;
-// Twenty runs' buffers of a merge pass stay within the default pool.
-constexpr std::size_t kRunReadBuffer = 128u << 10;
+// A run's read buffer holds the longest sort record; a merge pass takes as
+// many runs as the pool holds buffers of this size.
+constexpr std::size_t kRunReadBuffer = 64u << 10;
 constexpr std::size_t kMaxSortRecord = 65535;
 constexpr int kCancelCheckEvery = 100;
 
@@ -144,31 +145,31 @@ int compareKey(const SortState& s, int type, std::uint8_t da, const std::uint8_t
     }
 }
 
-// A pooled record's place with the first bytes of its first key, when that
-// key compares byte for byte (a text without collation tables, case kept or
-// folded): most compares then touch no record. Keys often share a long
-// start (a first name, a code's stem), so eight bytes decide too few of
-// them; twenty-four hold most names and codes whole.
+// The first bytes of a record's first key, when that key compares byte for
+// byte (a text without collation tables, case kept or folded): most
+// compares, in the pool and in the merge, then touch no record. Keys often
+// share a long start (a first name, a code's stem), so eight bytes decide
+// too few of them; twenty-four hold most names and codes whole.
 constexpr int kPrefixWords = 3;
 
-struct PrefixedRecord {
-    std::uint64_t prefix[kPrefixWords];
-    std::uint32_t offset;
-    std::uint32_t plain;  // the key's value is current and plain: the prefix orders it
+struct KeyPrefix {
+    std::uint64_t words[kPrefixWords];
+    std::uint32_t plain;   // the key's value is current and plain: the words order it
+    std::uint32_t offset;  // a pooled record's place in the pool
 };
 
 bool prefixesApply(const SortState& s) {
     return !s.keyTypes.empty() && s.keyTypes[0] == kSortKeyText && !s.useSortOrder;
 }
 
-PrefixedRecord prefixOf(const SortState& s, const std::uint8_t* area, std::uint32_t offset) {
-    const std::uint8_t* key = area + offset + s.headerSize;
-    PrefixedRecord p{{}, offset, *key == kSortKeyCurrent};
+KeyPrefix prefixOf(const SortState& s, const std::uint8_t* record) {
+    const std::uint8_t* key = record + s.headerSize;
+    KeyPrefix p{{}, *key == kSortKeyCurrent, 0};
     if (!p.plain) return p;
     // Big-endian, so that the numbers order as the bytes do; the text's end
     // counts as zeros.
     const std::uint8_t* text = key + 1;
-    for (std::uint64_t& word : p.prefix) {
+    for (std::uint64_t& word : p.words) {
         for (int i = 0; i < 8; ++i) {
             std::uint8_t c = 0;
             if (*text) c = *text++;
@@ -179,9 +180,20 @@ PrefixedRecord prefixOf(const SortState& s, const std::uint8_t* area, std::uint3
     return p;
 }
 
+// Whether x's record (prefix px) belongs before y's: the prefixes decide
+// where they differ, the full compare elsewhere.
+bool prefixedLess(const SortState& s, bool ascending, const KeyPrefix& px, const std::uint8_t* x, const KeyPrefix& py,
+                  const std::uint8_t* y) {
+    if (px.plain && py.plain) {
+        for (int w = 0; w < kPrefixWords; ++w)
+            if (px.words[w] != py.words[w]) return ascending ? px.words[w] < py.words[w] : px.words[w] > py.words[w];
+    }
+    return SortRecordLess(s, x, y);
+}
+
 // Sorts the pooled records' offsets.
 void sortOffsets(const SortState& s, const std::uint8_t* area, std::vector<std::uint32_t>& order,
-                 std::vector<PrefixedRecord>& prefixed) {
+                 std::vector<KeyPrefix>& prefixed) {
     if (!prefixesApply(s)) {
         std::sort(order.begin(), order.end(),
                   [&](std::uint32_t x, std::uint32_t y) { return SortRecordLess(s, area + x, area + y); });
@@ -189,15 +201,13 @@ void sortOffsets(const SortState& s, const std::uint8_t* area, std::vector<std::
     }
     prefixed.clear();
     prefixed.reserve(order.size());  // one allocation, not a copy at each doubling
-    for (std::uint32_t offset : order) prefixed.push_back(prefixOf(s, area, offset));
+    for (std::uint32_t offset : order) {
+        prefixed.push_back(prefixOf(s, area + offset));
+        prefixed.back().offset = offset;
+    }
     const bool ascending = s.ascending[0] != 0;
-    std::sort(prefixed.begin(), prefixed.end(), [&](const PrefixedRecord& x, const PrefixedRecord& y) {
-        if (x.plain && y.plain) {
-            for (int w = 0; w < kPrefixWords; ++w)
-                if (x.prefix[w] != y.prefix[w])
-                    return ascending ? x.prefix[w] < y.prefix[w] : x.prefix[w] > y.prefix[w];
-        }
-        return SortRecordLess(s, area + x.offset, area + y.offset);
+    std::sort(prefixed.begin(), prefixed.end(), [&](const KeyPrefix& x, const KeyPrefix& y) {
+        return prefixedLess(s, ascending, x, area + x.offset, y, area + y.offset);
     });
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].offset;
 }
@@ -231,47 +241,66 @@ bool writeRun(SortState& s, const std::uint8_t* area, const std::vector<std::uin
 }
 
 // Merges the open runs into out (through write): false on a write error
-// or a damaged run (message shown) or a cancel.
+// or a damaged run (message shown) or a cancel. The runs' heads meet in a
+// tree of losers: each record written costs one compare per level, most of
+// them decided by the heads' key prefixes.
 template <class Write>
 bool mergePass(SortState& s, std::vector<std::unique_ptr<RunReader>>& runs, Write write) {
     struct Head {
-        RunReader* run;
-        const std::uint8_t* record;
+        const std::uint8_t* record;  // null once the run is done
+        KeyPrefix prefix;
     };
-    std::vector<Head> heads;
-    auto less = [&](const Head& x, const Head& y) { return SortRecordLess(s, x.record, y.record); };
-    for (auto& r : runs) {
-        if (const std::uint8_t* rec = r->next()) {
-            Head h{r.get(), rec};
-            heads.insert(std::upper_bound(heads.begin(), heads.end(), h, less), h);
-        } else if (r->failed()) {
+    const bool usePrefix = prefixesApply(s);
+    const bool ascending = !s.ascending.empty() && s.ascending[0] != 0;
+    const std::size_t n = runs.size();
+    std::vector<Head> heads(n);
+    auto load = [&](std::size_t i) {
+        Head& h = heads[i];
+        h.record = runs[i]->next();
+        if (!h.record) return !runs[i]->failed();
+        if (usePrefix) h.prefix = prefixOf(s, h.record);
+        return true;
+    };
+    // A run that is done loses to every other.
+    auto before = [&](std::size_t a, std::size_t b) {
+        const Head& x = heads[a];
+        const Head& y = heads[b];
+        if (!x.record || !y.record) return x.record != nullptr;
+        if (usePrefix) return prefixedLess(s, ascending, x.prefix, x.record, y.prefix, y.record);
+        return SortRecordLess(s, x.record, y.record);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!load(i)) {
             showCreateFailure(s);
             return false;
         }
     }
+    if (n == 0) return true;
+    // losers[node] for the inner nodes 1..n-1 (the runs are the leaves
+    // n..2n-1); the winner is kept apart.
+    std::vector<std::size_t> losers(n), winners(2 * n);
+    for (std::size_t i = 0; i < n; ++i) winners[n + i] = i;
+    for (std::size_t node = n - 1; node >= 1; --node) {
+        const std::size_t a = winners[2 * node], b = winners[2 * node + 1];
+        const bool aFirst = before(a, b);
+        winners[node] = aFirst ? a : b;
+        losers[node] = aFirst ? b : a;
+    }
+    std::size_t winner = n == 1 ? 0 : winners[1];
     long written = 0;
-    while (!heads.empty()) {
-        if (!write(heads.front().record)) {
+    while (heads[winner].record) {
+        if (!write(heads[winner].record)) {
             showCreateFailure(s);
             return false;
         }
         if (++written % kCancelCheckEvery == 0 && s.input->cancelRequested()) return false;
-        RunReader* run = heads.front().run;
-        const std::uint8_t* rec = run->next();
-        if (!rec) {
-            if (run->failed()) {
-                showCreateFailure(s);
-                return false;
-            }
-            heads.erase(heads.begin());
-            continue;
+        if (!load(winner)) {
+            showCreateFailure(s);
+            return false;
         }
-        // The new head moves down to its place.
-        std::size_t i = 0;
-        heads[0].record = rec;
-        while (i + 1 < heads.size() && less(heads[i + 1], heads[i])) {
-            std::swap(heads[i], heads[i + 1]);
-            ++i;
+        // The run's new head plays its way up from its leaf.
+        for (std::size_t node = (n + winner) / 2; node >= 1; node /= 2) {
+            if (before(losers[node], winner)) std::swap(losers[node], winner);
         }
     }
     return true;
@@ -408,7 +437,7 @@ int SortPhases::makeRuns(SortState& s, int& lastRun) {
     s.runNames.clear();
     std::size_t used = 0;
     // Beside the pool: the key prefixes of its records while they are sorted.
-    std::vector<PrefixedRecord> prefixed;
+    std::vector<KeyPrefix> prefixed;
     auto sortPool = [&] { sortOffsets(s, area.get(), order, prefixed); };
     auto build = [&]() -> std::size_t {
         if (order.size() >= maxRecords) return 0;
@@ -477,10 +506,16 @@ int SortPhases::makeRuns(SortState& s, int& lastRun) {
 
 int SortPhases::mergeRuns(SortState& s, int lastRun) {
     SortInput& in = *s.input;
-    // At least two runs a pass, or the passes would never end.
-    int width = kMaxMergeWidth;
-    if (s.recordMax > 0) width = static_cast<int>(std::min<std::size_t>(kMaxMergeWidth, s.poolSize / s.recordMax));
-    s.mergeWidth = width = std::max(width, 2);
+    // Twenty runs a pass as far as a small pool holds their records; a
+    // pool that holds more runs' read buffers merges that many, so that
+    // the default pool merges a million records of a report in one pass
+    // and each record is written and read back once. At least two runs a
+    // pass, or the passes would never end.
+    std::size_t width = kMergeWidth;
+    if (s.recordMax > 0) width = std::min<std::size_t>(kMergeWidth, s.poolSize / s.recordMax);
+    const std::size_t buffers = std::min<std::size_t>(s.poolSize / kRunReadBuffer, kWidestMerge);
+    width = std::max<std::size_t>({width, buffers, 2});
+    s.mergeWidth = static_cast<int>(width);
     in.releaseFiles();
     auto fail = [&](int first, int last) {
         deleteRuns(s, first, last);
@@ -489,9 +524,9 @@ int SortPhases::mergeRuns(SortState& s, int lastRun) {
         return 1;
     };
     int last = lastRun;
-    for (int first = 0;; first += width) {
+    for (int first = 0;; first += s.mergeWidth) {
         in.mergeStatus(last - first + 1);
-        const int passLast = std::min(first + width - 1, last);
+        const int passLast = std::min(first + s.mergeWidth - 1, last);
         std::vector<std::unique_ptr<RunReader>> runs;
         for (int i = first; i <= passLast; ++i) {
             const std::string& name = s.runNames[static_cast<std::size_t>(i)];

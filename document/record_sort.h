@@ -2,8 +2,9 @@
 // The record model's external sort: the driver (key description, the
 // caller's input, the two phases), the sort record's key comparison, and
 // the phases themselves: sorted runs written from a memory pool, then
-// merged, at most twenty at a time, into the result file. What is sorted
-// (composite records, groups of pre-processed totals) is the input's.
+// merged, as many at a time as the pool holds read buffers for, into the
+// result file. What is sorted (composite records, groups of pre-processed
+// totals) is the input's.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,15 +44,17 @@ inline constexpr std::uint8_t kSortKeyStateMask = 0x07;
 
 // Pool sizes: the settings' default, the size the sort uses in its place
 // (the setting itself is left as it is), and the smallest pool the
-// shrinking allocation accepts. A larger pool writes fewer runs, but one
-// merge pass takes twenty of them, and the pool's sort misses the caches
-// more and its pages stay counted in the process: 4 MiB sorts a million
-// records of a report in the time 16 MiB or 64 MiB take, and the run's
-// peak memory is the pool's 12 MiB less.
+// shrinking allocation accepts. A larger pool writes fewer runs, but the
+// pool's sort misses the caches more and its pages stay counted in the
+// process: 4 MiB sorts a million records of a report in the time 16 MiB or
+// 64 MiB take, and the run's peak memory is the pool's 12 MiB less.
+// A merge pass takes twenty runs, or as many as the pool holds read
+// buffers of 64 KiB, up to the widest merge.
 inline constexpr std::size_t kSettingsDefaultSortPool = 524288;
 inline constexpr std::size_t kDefaultSortPool = 4u << 20;
 inline constexpr std::size_t kSmallestSortPool = 10000;
-inline constexpr int kMaxMergeWidth = 20;
+inline constexpr int kMergeWidth = 20;
+inline constexpr int kWidestMerge = 256;
 
 // An output file of the sort (a run, a merge pass's output or the result):
 // written through a buffer; created exclusively or opened on a file the
@@ -118,10 +121,10 @@ struct SortState {
     int tableCount = 0;  // record numbers (positions) per sort record
     int headerSize = 8;  // 8 + 4 per table
     std::size_t poolSize = kSettingsDefaultSortPool;
-    std::size_t recordMax = 0;        // the longest sort record built
-    std::uint32_t sequence = 0;       // reading order of the next record
-    int lastRun = -1;                 // the last run written, -1 none
-    int mergeWidth = kMaxMergeWidth;  // runs merged in one pass
+    std::size_t recordMax = 0;     // the longest sort record built
+    std::uint32_t sequence = 0;    // reading order of the next record
+    int lastRun = -1;              // the last run written, -1 none
+    int mergeWidth = kMergeWidth;  // runs merged in one pass
     bool cancelled = false;
     // Character keys: case folded, or through the sort-order tables.
     bool caseCombined = true;

@@ -173,6 +173,28 @@ TEST(RecordSort, FortyOneRunsMergeInThreePasses) {
     EXPECT_FALSE(leftover(s.state));
 }
 
+// A pool that holds more than twenty runs' read buffers merges all its
+// runs in one pass; equal keys, whose prefixes say nothing, keep their
+// reading order across the runs in both directions.
+TEST(RecordSort, WideMergeKeepsTiesInReadingOrder) {
+    FakeInput in;
+    // Long keys sharing their first 2000 bytes: a 2 MB pool keeps about
+    // 900 records a run and holds thirty runs' buffers.
+    in.items = makeItems(24000, 6, 2);
+    for (Item& it : in.items) it.text = std::string(2000, 'k') + it.text;
+    for (std::uint8_t textAscending : {1, 0}) {
+        in.next = 0;
+        in.mergeCounts.clear();
+        Sorted s = sortItems(in, {textAscending, 1}, 2000000);
+        ASSERT_EQ(s.result, 0);
+        EXPECT_GT(s.state.lastRun, 20);
+        EXPECT_GT(s.state.mergeWidth, s.state.lastRun);
+        EXPECT_EQ(in.mergeCounts, (std::vector<int>{s.state.lastRun + 1}));
+        EXPECT_EQ(s.ids, expected(in.items, textAscending != 0, true));
+        EXPECT_FALSE(leftover(s.state));
+    }
+}
+
 // A run deleted between the phases: 1389 with its name, and nothing left.
 TEST(RecordSort, MissingRunFailsWithItsName) {
     struct DeleteFirstRun : SortPhases {
