@@ -168,15 +168,14 @@ KeyPrefix prefixOf(const SortState& s, const std::uint8_t* record) {
     if (!p.plain) return p;
     // Big-endian, so that the numbers order as the bytes do; the text's end
     // counts as zeros.
-    const std::uint8_t* text = key + 1;
-    for (std::uint64_t& word : p.words) {
-        for (int i = 0; i < 8; ++i) {
-            std::uint8_t c = 0;
-            if (*text) c = *text++;
-            if (s.caseCombined) c = codepage::toLower(c);
-            word = word << 8 | c;
-        }
-    }
+    constexpr std::size_t kBytes = kPrefixWords * 8;
+    std::uint8_t bytes[kBytes] = {};
+    const char* text = reinterpret_cast<const char*>(key + 1);
+    std::memcpy(bytes, text, strnlen(text, kBytes));
+    if (s.caseCombined)
+        for (std::uint8_t& c : bytes) c = codepage::toLower(c);
+    for (int w = 0; w < kPrefixWords; ++w)
+        for (int i = 0; i < 8; ++i) p.words[w] = p.words[w] << 8 | bytes[w * 8 + i];
     return p;
 }
 
@@ -312,8 +311,8 @@ bool SortOutputFile::open(const std::string& path) {
     close();
     failed_ = false;
     fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    buffer_.clear();
-    buffer_.reserve(kOutputBuffer);
+    buffer_.resize(kOutputBuffer);
+    used_ = 0;
     return fd_ >= 0;
 }
 
@@ -330,25 +329,24 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 }  // namespace
 
-bool SortOutputFile::write(const void* data, std::size_t size) {
+bool SortOutputFile::writeThrough(const void* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (buffer_.size() + size > kOutputBuffer) {
-        if (!writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
-        buffer_.clear();
-    }
-    if (size >= kOutputBuffer) {
-        if (!writeAll(fd_, bytes, size)) failed_ = true;
+    if (!writeAll(fd_, buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
+    if (size >= buffer_.size()) {
+        if (!failed_ && !writeAll(fd_, bytes, size)) failed_ = true;
     } else {
-        buffer_.insert(buffer_.end(), bytes, bytes + size);
+        std::memcpy(buffer_.data(), bytes, size);
+        used_ = size;
     }
     return !failed_;
 }
 
 bool SortOutputFile::close() {
     if (fd_ < 0) return !failed_;
-    if (!failed_ && !buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
-    buffer_.clear();
+    if (!failed_ && used_ > 0 && !writeAll(fd_, buffer_.data(), used_)) failed_ = true;
+    used_ = 0;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
     return !failed_;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,15 +68,25 @@ public:
     ~SortOutputFile() { close(); }
     // Opens a file made for the sort (truncated; never through a link).
     bool open(const std::string& path);
-    // Appends bytes; false after a write error.
-    bool write(const void* data, std::size_t size);
+    // Appends bytes; false after a write error. A sort writes every record
+    // through here, mostly into the buffer.
+    bool write(const void* data, std::size_t size) {
+        if (fd_ < 0 || failed_ || size > buffer_.size() - used_) return writeThrough(data, size);
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+        return true;
+    }
     // Writes what is buffered and closes; false when that failed.
     bool close();
 
 private:
+    // Writes the buffer out, then the bytes: into the emptied buffer, or
+    // straight to the file when they would fill it.
+    bool writeThrough(const void* data, std::size_t size);
     int fd_ = -1;
     bool failed_ = false;
     std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;  // bytes of buffer_ waiting to be written
 };
 
 struct SortState;

@@ -145,9 +145,13 @@ std::size_t putSortKey(const CKzComposite& model, int type, const FieldEntry* e,
         // Space-dots stand for blanks.
         const char* t = keyText(e);
         const char dot = static_cast<char>(model.compare.spaceDotChar);
-        std::size_t n = 0;
-        for (; t[n]; ++n) v[n] = static_cast<std::uint8_t>(t[n] == dot && dot ? ' ' : t[n]);
-        v[n] = 0;
+        const std::size_t n = std::strlen(t);
+        std::memcpy(v, t, n + 1);
+        if (dot) {
+            const auto blank = static_cast<std::uint8_t>(dot);
+            for (std::size_t i = 0; i < n; ++i)
+                if (v[i] == blank) v[i] = ' ';
+        }
         *out = d;
         return n + 2;
     }
