@@ -172,10 +172,17 @@ KeyPrefix prefixOf(const SortState& s, const std::uint8_t* record) {
     std::uint8_t bytes[kBytes] = {};
     const char* text = reinterpret_cast<const char*>(key + 1);
     std::memcpy(bytes, text, strnlen(text, kBytes));
-    if (s.caseCombined)
-        for (std::uint8_t& c : bytes) c = codepage::toLower(c);
-    for (int w = 0; w < kPrefixWords; ++w)
-        for (int i = 0; i < 8; ++i) p.words[w] = p.words[w] << 8 | bytes[w * 8 + i];
+    // Folded into the words, not in place: a store to the bytes would make
+    // the compiler fetch the case table again for every byte.
+    const bool fold = s.caseCombined;
+    for (int w = 0; w < kPrefixWords; ++w) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t c = bytes[w * 8 + i];
+            word = word << 8 | (fold ? codepage::toLower(c) : c);
+        }
+        p.words[w] = word;
+    }
     return p;
 }
 
