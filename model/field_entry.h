@@ -4,6 +4,7 @@
 // another entry. Every part of the system names a field by its index in the
 // field list (CKzComposite::GetFieldEntry).
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,11 +166,24 @@ struct FieldEntry : ObjectHead {
     bool isMemo() const { return (fieldFlags & kFfMemo) != 0; }
     bool isTotal() const { return (kindFlags & kKfTotal) != 0; }
 
-    // Typed views of the current value (the buffer must exist).
-    double numberValue() const;
-    std::int32_t dayValue() const;  // date, date-time, time
-    double timeValue() const;       // microseconds since midnight
-    bool logicalValue() const;
+    // Typed views of the current value (the buffer must exist). Inline:
+    // a pass reads every value of every record through them.
+    double numberValue() const {
+        double d;
+        std::memcpy(&d, value, sizeof d);
+        return d;
+    }
+    std::int32_t dayValue() const {  // date, date-time, time
+        std::int32_t d;
+        std::memcpy(&d, value, sizeof d);
+        return d;
+    }
+    double timeValue() const {  // microseconds since midnight
+        double t;
+        std::memcpy(&t, value + 4, sizeof t);
+        return t;
+    }
+    bool logicalValue() const { return value[0] != 0; }
     const char* textValue() const { return reinterpret_cast<const char*>(value); }
 };
 

@@ -12,13 +12,11 @@ namespace kz {
 
 namespace {
 
-constexpr std::uint64_t kBlankBits = 0xFFEFFFFFFFFFFFFFull;
 constexpr std::uint64_t kPosInfBits = 0x7FF0000000000000ull;
 constexpr std::uint64_t kNegInfBits = 0xFFF0000000000000ull;
 
-// Month lengths by calendar month, and the same from March on, which drives
-// the day-number conversion (February last, so leap days fall at a year end).
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Month lengths from March on, which drive the day-number conversion
+// (February last, so leap days fall at a year end).
 constexpr int kMarchMonthDays[12] = {31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 28};
 // Days of the months before each month, from March on.
 constexpr int kMarchMonthStarts[12] = {0, 31, 61, 92, 122, 153, 184, 214, 245, 275, 306, 337};
@@ -51,16 +49,9 @@ std::uint32_t toCount(double v) {
 }  // namespace
 
 double blankNumber() { return kBlankNumber; }
-bool isBlankNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kBlankBits; }
 double infiniteNumber() { return std::bit_cast<double>(kPosInfBits); }
 bool isInfiniteNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kPosInfBits; }
 bool isNegInfiniteNumber(double v) { return std::bit_cast<std::uint64_t>(v) == kNegInfBits; }
-
-int daysInMonth(int month, int year) {
-    if (month < 1 || month > 12) return 0;
-    if (month == 2 && isLeapYear(year)) return 29;
-    return kMonthDays[month - 1];
-}
 
 int currentLocalYear() {
     std::time_t now = std::time(nullptr);

@@ -2,6 +2,7 @@
 // Day numbers, time values and blank values: the one representation of
 // dates and times that the data engine, the expression language, the
 // parsers and the report run share. Plain functions without state.
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,8 @@ inline constexpr double kMicrosPerDay = 86400000000.0;
 inline constexpr double kBlankNumber = -DBL_MAX;
 
 double blankNumber();
-bool isBlankNumber(double v);  // bit for bit
+// Bit for bit; inline, as record readers test every number they read.
+inline bool isBlankNumber(double v) { return std::bit_cast<std::uint64_t>(v) == 0xFFEFFFFFFFFFFFFFull; }
 // +infinity marks an invalid number or time (a time text that does not parse,
 // impossible date-time arithmetic); the tests are bit for bit.
 double infiniteNumber();
@@ -75,7 +77,13 @@ struct YmdSpan {
 // Gregorian rule: divisible by 4, not by 100 unless by 400.
 constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 // Days of a calendar month (1..12) in a calendar year; 0 for a bad month.
-int daysInMonth(int month, int year);
+// Inline: the record decoder checks the day of every date it reads.
+constexpr int daysInMonth(int month, int year) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    if (month == 2 && isLeapYear(year)) return 29;
+    return kDays[month - 1];
+}
 
 // The local calendar year now; two-digit years are read in its century.
 int currentLocalYear();

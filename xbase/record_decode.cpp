@@ -321,7 +321,10 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
     // The model's settings are read once: every value written below is a
     // byte store the compiler must assume could change them.
     const std::uint32_t readLimit = m.engine.longFieldReads ? 512 : 254;
-    const unsigned char* toAnsi = tableToAnsiTable(m.compare, &slot);
+    // The code page table is looked up on the first text that needs it:
+    // most records hold only ASCII text.
+    const unsigned char* toAnsi = nullptr;
+    bool toAnsiLooked = false;
 
     for (const DecodeStep& step : plan.steps) {
         FieldEntry& e = *step.entry;
@@ -441,8 +444,13 @@ void XbaseTables::lmfrdflds(TableSlot& slot) {
             // without a call, before the table is applied. The test reads
             // the record, not the copy just written (reading that back a
             // word at a time would wait for the stores to land).
-            if (toAnsi && n && !codepage::isAscii(reinterpret_cast<const char*>(bytes), n))
-                codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
+            if (n && !codepage::isAscii(reinterpret_cast<const char*>(bytes), n)) {
+                if (!toAnsiLooked) {
+                    toAnsi = tableToAnsiTable(m.compare, &slot);
+                    toAnsiLooked = true;
+                }
+                if (toAnsi) codepage::convertWithTable(toAnsi, reinterpret_cast<char*>(v), n);
+            }
             break;
         }
         }
