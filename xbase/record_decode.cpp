@@ -2,6 +2,7 @@
 // entries. Records come from the slot's read-ahead block, so a scan costs
 // one guarded read per block of records, never one per field.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -87,14 +88,24 @@ inline void copyField(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
     }
 }
 
-// Trailing blanks of a field, eight at a time while whole words are blank.
+// Trailing blanks of a field. A field of eight bytes or more is looked at
+// a word at a time, the last other byte found from the word's highest set
+// bit; once fewer than eight bytes are left, the word is the field's first
+// (its bytes past the end are blanks already passed).
 inline std::uint32_t withoutTrailingBlanks(const std::uint8_t* bytes, std::uint32_t n) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + n - 8, 8);
-        if (word != kBlanks) break;
-        n -= 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8) {
+            for (;;) {
+                const std::uint32_t at = n >= 8 ? n - 8 : 0;
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, 8);
+                if (const std::uint64_t other = word ^ kBlanks; other != 0)
+                    return at + static_cast<std::uint32_t>((63 - std::countl_zero(other)) >> 3) + 1;
+                if (at == 0) return 0;
+                n = at;
+            }
+        }
     }
     while (n > 0 && bytes[n - 1] == ' ') --n;
     return n;
@@ -104,22 +115,24 @@ inline std::uint32_t withoutTrailingBlanks(const std::uint8_t* bytes, std::uint3
 // the invalid date.
 DayNumber storedDate(const std::uint8_t* bytes, std::uint32_t stored) {
     const std::uint32_t n = std::min<std::uint32_t>(stored, 8);
-    bool allBlank = true;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (bytes[i] != ' ' && bytes[i] != 0) allBlank = false;
-    if (allBlank) return kBlankDate;
-    if (n != 8) return kInvalidDate;
-    int y = 0, m = 0, d = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9') return kInvalidDate;
-        const int dig = bytes[i] - '0';
-        if (i < 4)
-            y = y * 10 + dig;
-        else if (i < 6)
-            m = m * 10 + dig;
-        else
-            d = d * 10 + dig;
+    if (n < 8) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (bytes[i] != ' ' && bytes[i] != 0) return kInvalidDate;
+        return kBlankDate;
     }
+    // The eight bytes as one word: a byte ORed with a blank stays a blank
+    // only if it was a blank or a NUL; a digit has the high half 3, and
+    // adding 6 keeps it 3 (no byte carries into the next: the high half is
+    // at most 4 then).
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull, kHigh = 0xF0F0F0F0F0F0F0F0ull,
+                            kDigitHigh = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if ((word | kBlanks) == kBlanks) return kBlankDate;
+    if ((word & kHigh) != kDigitHigh || ((word + kSix) & kHigh) != kDigitHigh) return kInvalidDate;
+    auto digit = [bytes](int i) { return bytes[i] - '0'; };
+    const int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+    const int m = digit(4) * 10 + digit(5), d = digit(6) * 10 + digit(7);
     if (m < 1 || m > 12 || d < 1 || d > 31) return kInvalidDate;
     if (y >= 100) return fastDayNumber(y, m, d);
     // Two-digit years are taken in the current century.

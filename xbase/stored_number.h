@@ -6,6 +6,7 @@
 // the one std::from_chars gives for at most 30 characters counted from the
 // number's first character (after leading blanks and a '+'): the usual
 // short numbers are computed exactly here, the rest handed to from_chars.
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -16,19 +17,41 @@ namespace kz {
 
 enum class StoredNumber { Blank, Invalid, Value };
 
+// Moves p past the blanks (' ') it starts at. A field of eight bytes or
+// more is looked at a word at a time, the first other byte found from the
+// word's lowest set bit; the last word is the one ending at the end (its
+// bytes before p are blanks already passed), so no byte loop remains.
+inline void skipLeadingBlanks(const char*& p, const char* end) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - p >= 8) {
+            for (;;) {
+                const char* at = end - p >= 8 ? p : end - 8;
+                std::uint64_t word;
+                std::memcpy(&word, at, 8);
+                if (const std::uint64_t other = word ^ kBlanks; other != 0) {
+                    p = at + (std::countr_zero(other) >> 3);
+                    return;
+                }
+                if (at != p) {
+                    p = end;
+                    return;
+                }
+                p += 8;
+                if (p == end) return;
+            }
+        }
+    }
+    while (p < end && *p == ' ') ++p;
+}
+
 inline StoredNumber readStoredNumber(const char* text, std::uint32_t n, double& value) {
     const char* p = text;
     const char* const end = text + n;
     // Leading blanks: only ' ' (and the end) make a blank field; other
     // white space before nothing reads as 0. Numbers stand right-aligned,
     // so whole words of blanks go first.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word != kBlanks) break;
-        p += 8;
-    }
+    skipLeadingBlanks(p, end);
     bool otherSpace = false;
     while (p < end && *p != '\0' && isNumberTextSpace(*p)) {
         if (*p != ' ') otherSpace = true;

@@ -94,6 +94,14 @@ TEST(Decode, Dates) {
         {"30000101", kInvalidDate},
         {"1999 231", kInvalidDate},
         {"0099 1231", kInvalidDate},
+        {"1999123:", kInvalidDate},  // the characters just past the digits
+        {"1999/231", kInvalidDate},
+        {"19991\xB0"
+         "31",
+         kInvalidDate},
+        {"2000022 ", kInvalidDate},
+        {"20000229", dayFromYmd(2000, 2, 29)},
+        {"19000229", kInvalidDate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,6 +111,18 @@ TEST(Decode, Dates) {
         Opened t(b);
         t.read(1);
         EXPECT_EQ(t.f(0).dayValue(), c.day);
+    }
+    // Blanks and NULs in any mix are the blank date; a NUL among digits is not.
+    for (const std::string& text : {std::string(8, '\0'), std::string(" \0 \0 \0 \0", 8),
+                                    std::string("2000\0"
+                                                "101",
+                                                8)}) {
+        DbfBuilder b;
+        b.fields = {{"D", 'D', 8}};
+        b.records = {b.record({text})};
+        Opened t(b);
+        t.read(1);
+        EXPECT_EQ(t.f(0).dayValue(), text[0] == '2' ? kInvalidDate : kBlankDate);
     }
     // A two-digit stored year is taken in the current century.
     DbfBuilder b;
@@ -140,6 +160,31 @@ TEST(Decode, LogicalsAndLongText) {
     EXPECT_EQ(std::strlen(t.f(1).textValue()), 300u);
     EXPECT_STREQ(t.f(2).textValue(), "abc");
     t.model.engine.longFieldReads = false;
+}
+
+TEST(Decode, TextLosesItsTrailingBlanksOnlyAtEveryWidth) {
+    // Every split of a field between text and trailing blanks, for widths
+    // on both sides of whole words; inner blanks and a NUL stay.
+    for (int width = 1; width <= 19; ++width) {
+        for (int kept = 0; kept <= width; ++kept) {
+            std::string text(static_cast<std::size_t>(kept), 'x');
+            if (kept > 2) text[1] = ' ';
+            DbfBuilder b;
+            b.fields = {{"C", 'C', width}, {"N", 'C', 1}};
+            b.records = {b.record({text, "z"})};
+            Opened t(b);
+            ASSERT_EQ(t.code, EngineError::Ok);
+            t.read(1);
+            ASSERT_EQ(std::string(t.f(0).textValue()), text) << width << " " << kept;
+            EXPECT_STREQ(t.f(1).textValue(), "z");
+        }
+    }
+    DbfBuilder b;
+    b.fields = {{"C", 'C', 12}};
+    b.records = {b.record({std::string("ab\0        ", 11)})};
+    Opened t(b);
+    t.read(1);
+    EXPECT_STREQ(t.f(0).textValue(), "ab");
 }
 
 TEST(Decode, LongCharacterLengthsInTheDecimalByteAreFoundWithoutTheSetting) {

@@ -101,12 +101,22 @@ TEST(StoredNumbers, AgreeWithTheRuleAndFromChars) {
         "        \t",
         "        \t 7",
         "                -12.5",
+        "         1",
+        "        -1",
+        "       \t1",
+        "               1",
+        "                7",
+        "       1.5       ",
+        "               \t",
+        "          .",
     };
     for (const char* c : cases) expectSame(c);
     expectSame(std::string("12\0xy", 5));
     expectSame(std::string("  \0 9", 5));
     expectSame(std::string("7 \0\0", 4));
     expectSame(std::string("        \0       9", 17));
+    expectSame(std::string("           \0", 12));
+    expectSame(std::string("       \0 12", 11));
 }
 
 TEST(StoredNumbers, RandomTextsOfNumberCharacters) {
