@@ -1,5 +1,6 @@
 #include "run/page_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -47,35 +48,42 @@ bool LineWriter::character(unsigned char c) {
 }
 
 std::optional<PageItem> PageRecordReader::next() {
-    if (error_ != PageDataError::None || pos_ >= data_.size()) return std::nullopt;
-    PageItem item;
+    // Every return hands back `out`, so the item is built in the caller's
+    // place: built beside it and copied, its narrow stores were read back
+    // as wide loads, which wait for the stores to land (a line is read
+    // item by item several times while it is measured and drawn).
+    std::optional<PageItem> out;
+    if (error_ != PageDataError::None || pos_ >= data_.size()) return out;
+    PageItem& item = out.emplace();
     item.offset = pos_;
     const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(data_[i]); };
     if (at(pos_) != kEsc) {
-        std::size_t end = pos_;
-        while (end < data_.size() && at(end) != kEsc) ++end;
+        const std::size_t end = std::min(data_.find(static_cast<char>(kEsc), pos_), data_.size());
         item.text = data_.substr(pos_, end - pos_);
         pos_ = end;
-        return item;
+        return out;
     }
     if (pos_ + 1 >= data_.size()) {
         error_ = PageDataError::Truncated;
-        return std::nullopt;
+        out.reset();
+        return out;
     }
     const std::uint8_t op = at(pos_ + 1);
     if (op == kEsc) {
         item.text = data_.substr(pos_ + 1, 1);
         pos_ += 2;
-        return item;
+        return out;
     }
     const int argc = pageOpArity(op, centreInOpen_);
     if (argc < 0) {
         error_ = PageDataError::UnknownOpcode;
-        return std::nullopt;
+        out.reset();
+        return out;
     }
     if (pos_ + 2 + 2 * static_cast<std::size_t>(argc) > data_.size()) {
         error_ = PageDataError::Truncated;
-        return std::nullopt;
+        out.reset();
+        return out;
     }
     item.kind = PageItem::Kind::Record;
     item.record.op = static_cast<PageOp>(op);
@@ -86,7 +94,7 @@ std::optional<PageItem> PageRecordReader::next() {
     }
     if (item.record.op == PageOp::CentreIn) centreInOpen_ = !centreInOpen_;
     pos_ += 2 + 2 * static_cast<std::size_t>(argc);
-    return item;
+    return out;
 }
 
 PageDataError checkLineData(std::string_view data) {
