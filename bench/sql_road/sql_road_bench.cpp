@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,16 +103,9 @@ bool runCase(const Case& c, int pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int pairs = 3;
-    std::vector<std::string> wanted;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0])))
-            pairs = std::max(1, std::atoi(a.c_str()));
-        else
-            wanted.push_back(a);
-    }
-    if (wanted.empty()) wanted = {"pg", "odbc"};
+    const kz::bench::PairArguments arguments = kz::bench::readPairArguments(argc, argv, {"pg", "odbc"});
+    const int pairs = arguments.pairs;
+    const std::vector<std::string>& wanted = arguments.wanted;
     if (!kz::bench::sql::prepareBigTable()) {
         std::fprintf(stderr, "the fixture databases could not be made\n");
         return 1;

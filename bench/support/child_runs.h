@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -132,6 +134,26 @@ inline void printPairSpreads(const PairSamples& s, int width) {
     printSpread("peer peak", column(s.peer, &ChildSample::peakMb), " MB", width);
     printSpread("peer/ours cpu", ratio(&ChildSample::cpu), "  ", width);
     printSpread("peer/ours wall", ratio(&ChildSample::wall), "  ", width);
+}
+
+// A bench's arguments: a number is how many pairs to run (3 without one),
+// any other word a case to run (all of `cases` without one).
+struct PairArguments {
+    int pairs = 3;
+    std::vector<std::string> wanted;
+};
+
+inline PairArguments readPairArguments(int argc, char** argv, std::vector<std::string> cases) {
+    PairArguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
+            a.pairs = std::max(1, std::atoi(word.c_str()));
+        else
+            a.wanted.push_back(word);
+    }
+    if (a.wanted.empty()) a.wanted = std::move(cases);
+    return a;
 }
 
 }  // namespace kz::bench

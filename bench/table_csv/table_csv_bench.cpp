@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,16 +296,9 @@ bool runCase(const Case& c, int pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int pairs = 3;
-    std::vector<std::string> wanted;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0])))
-            pairs = std::max(1, std::atoi(a.c_str()));
-        else
-            wanted.push_back(a);
-    }
-    if (wanted.empty()) wanted = {"csv", "sorted", "start"};
+    const kz::bench::PairArguments arguments = kz::bench::readPairArguments(argc, argv, {"csv", "sorted", "start"});
+    const int pairs = arguments.pairs;
+    const std::vector<std::string>& wanted = arguments.wanted;
     const std::vector<Case> cases = {
         {"csv", fullFolder, "jobs.txt", [] { return sqliteCommand(false); }},
         {"sorted", sortedFolder, "sorted.txt", [] { return sqliteCommand(true); }},
