@@ -5,11 +5,12 @@ scripts/tidy calls it:
   tidy_run.py <build folder> <header filter> <jobs> <source pattern>...
 
 A source is checked again only when something its check depends on
-changed. Its key is a hash of the clang-tidy version, every .clang-tidy of
-the tree, the header filter, the source's compile command and the content
-of the source and of every header it reads (the build's dependency list,
-`ninja -t deps`, written when the source was last compiled). A clean check
-leaves an empty file named by its key in the cache folder
+changed. Its key is a hash of the clang-tidy version number, every
+.clang-tidy of the tree, the header filter, the source's compile command
+and the content of the source and of every header it reads (the build's
+dependency list, `ninja -t deps`, written when the source was last
+compiled). A clean check leaves an empty file named by its key in the cache
+folder
 ($KZ_TIDY_CACHE, or ~/.cache/kzreport-tidy); a source with such a file is
 not checked again. Paths under the tree are hashed relative to it, so a
 fresh clone in another folder finds the same keys. A finding is never
@@ -83,7 +84,14 @@ def output_of(command):
 
 
 def tidy_version():
-    return subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
+    """The version number alone: the whole text of --version also names the
+    machine's processor ("Host CPU: znver3"), which would make every key of
+    the tree's record miss on a machine with another processor."""
+    text = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
+    found = re.search(r"version\s+(\d+(?:\.\d+)*)", text)
+    if not found:
+        raise SystemExit("clang-tidy: no version number in: " + text.strip())
+    return found.group(1)
 
 
 def configurations(root):
