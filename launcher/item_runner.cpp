@@ -1,5 +1,7 @@
 #include "launcher/item_runner.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "launcher/launcher_text.h"
@@ -59,15 +61,17 @@ void ItemRunner::CallEndReport(std::int32_t handle, const std::string& type) {
 
 std::string ItemRunner::logLine(const ReportItem& item, const std::string& filter,
                                 const std::string& parameters) const {
+    // The item's values are the set's, which anyone may have written: none
+    // of them may break the line and forge one of its own.
     std::string line = formatLogDateTime(start_) + "-" + formatLogTime(end_) + " (" +
-                       formatDuration(end_.serial() - start_.serial()) + ") " + trimText(item.Description);
+                       formatDuration(end_.serial() - start_.serial()) + ") " + logValue(trimText(item.Description));
     if (item.isXbase())
-        line += " // Lo=" + trimText(item.RI_LOSCOPE) + " // Hi=" + trimText(item.RI_HISCOPE);
+        line += " // Lo=" + logValue(trimText(item.RI_LOSCOPE)) + " // Hi=" + logValue(trimText(item.RI_HISCOPE));
     else
-        line += " // Data Source=" + item.DataSource;
-    line += " // Q=" + filter + " // Parameters: " + parameters;
+        line += " // Data Source=" + logValue(item.DataSource);
+    line += " // Q=" + logValue(filter) + " // Parameters: " + logValue(parameters);
     if (item.RI_PRINTER != ' ' && item.RI_PRINTER != 'P')
-        line += " //Output: " + std::string(1, item.RI_PRINTER) + " " + item.RI_OUTFILE;
+        line += " //Output: " + logValue(std::string(1, item.RI_PRINTER)) + " " + logValue(item.RI_OUTFILE);
     return line;
 }
 
@@ -216,7 +220,25 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
         lib.setPrinter(h, PadToBuffer(item.Printer, kPrinterSize));
         lib.setCopies(h, item.RI_COPIES);
         if (item.RI_PRINTER == '+') {
-            consolidation = tempFolder_ / ("kzconsol" + formatStamp(clock_.now()) + ".dbf");
+            // Made exclusively: two items run within one second must not
+            // share a file, or the second's records would replace the
+            // first's while the log still names the file as the first's.
+            // The dash after the program's name keeps the designers'
+            // sweep of dead processes' work files from reading the date as
+            // a process id: a kept file must stay until the user takes it.
+            std::string why;
+            auto made = files::createTempFile(tempFolder_, "kzconsol-" + formatStamp(clock_.now()) + "-", "dbf", &why);
+            if (!made) {
+                LastErrorText = "Unable to create a consolidation file in " + tempFolder_.string() + ": " + why;
+                LastErrorClass = 0;
+                start_ = end_ = clock_.now();
+                CallEndReport(h, type);
+                result.LogLine = logLine(item, logFilter, parameters);
+                fail();
+                return result;
+            }
+            ::close(made->fd);
+            consolidation = made->path;
             lib.setOutputFile(h, PadToBuffer(consolidation.string(), kNameSize));
         } else if (item.RI_PRINTER != 'P') {
             lib.setOutputFile(h, PadToBuffer(item.RI_OUTFILE, kNameSize));
@@ -241,7 +263,8 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
         if (LastErrorClass == 0) LastErrorClass = runClass;
     }
 
-    // 12. Consolidation.
+    // 12. Consolidation. A failed run's file holds no whole output.
+    if (!ran && !consolidation.empty()) files::removeFile(consolidation);
     if (ran && item.RI_PRINTER == '+') {
         const std::string why = ConsolidateOutput(consolidation, item.RI_OUTFILE, programFolder_);
         if (!why.empty()) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "launcher/launcher_text.h"
 #include "launcher/set_file.h"
@@ -57,7 +59,12 @@ bool LauncherSession::startLibraries(bool xbaseReady, bool sqlReady) {
 
 bool LauncherSession::applyCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return true;
-    const std::string path = args[0];
+    // Stored by its full path: the recent list must name one set once, and
+    // name it still when the launcher starts in another folder.
+    std::string path = args[0];
+    std::error_code ec;
+    if (const auto full = std::filesystem::absolute(path, ec); !ec && !path.empty())
+        path = full.lexically_normal().string();
     RunOnStart = args.size() == 2 && codepage::equalNoCase(trimText(args[1]), "/RUN");
     if (!OpenReportSet(path)) {
         launcherMessage(kMsgInformation, "Error in command line.");

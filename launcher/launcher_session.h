@@ -100,6 +100,9 @@ public:
     SetRunOutcome RunItem();
     void PreviewItem();
     void OpenLogFile();
+    // After a run with errors: asks whether to view the log (or, under
+    // /RUN, says where it is).
+    void offerLog();
     void EditLog(const std::string& text);
 
     // ---- the schedule

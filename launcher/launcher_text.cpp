@@ -15,6 +15,23 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
+std::string logValue(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7f) {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+    }
+    return out;
+}
+
 std::string PadToBuffer(std::string_view text, std::size_t n) {
     if (n == 0) return {};
     // Trimmed first, so that blanks around a text do not push its own

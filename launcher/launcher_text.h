@@ -11,6 +11,10 @@ std::string trimText(std::string_view text);
 // The text on one line: every line break or other control character a
 // blank, as a row of the report list shows it.
 std::string oneLine(std::string_view text);
+// A value as the set's log writes it: every control character as "%"
+// and two hexadecimal digits (as the set file escapes a line break), so
+// that a value can never start a log line of its own.
+std::string logValue(std::string_view text);
 
 // An n-byte buffer: the text trimmed of blanks at both ends, cut to n-1
 // bytes and padded with NULs to n, so that it always ends in a NUL.

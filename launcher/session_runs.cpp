@@ -57,10 +57,19 @@ void LauncherSession::OpenLogFile() {
     process::detach(*pid);
 }
 
+void LauncherSession::offerLog() {
+    // Under /RUN nobody is there to answer: the run says where the log is.
+    if (RunOnStart) {
+        launcherMessage(kMsgInformation, "Errors occurred.\r\nThe log is in " + logPath() + ".");
+        return;
+    }
+    if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes) OpenLogFile();
+}
+
 SetRunOutcome LauncherSession::RunSet() {
     SetRunOutcome out;
     RunScope scope(*this);
-    out.logText = "\r\nSet=" + set.FilePath;
+    out.logText = "\r\nSet=" + logValue(set.FilePath);
     if (set.ItemCount() == 0) {
         launcherMessage(kMsgInformation, "No reports to run");
         return out;
@@ -73,7 +82,7 @@ SetRunOutcome LauncherSession::RunSet() {
         const ItemRunResult r = runner_.RunReportItem(item, false);
         ++out.ran;
         out.logText += "\r\n" + r.LogLine;
-        if (!r.errorText.empty()) out.logText += "\r\n!! " + r.errorText;
+        if (!r.errorText.empty()) out.logText += "\r\n!! " + oneLine(r.errorText);
         if (r.failed) ++out.failed;
         view_->setRowText(i, item.Description);
         if (runner_.LastErrorClass == 'C' &&
@@ -88,8 +97,7 @@ SetRunOutcome LauncherSession::RunSet() {
     }
     if (!set.isUntitled()) {
         EditLog(out.logText);
-        if (out.failed > 0 && launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes)
-            OpenLogFile();
+        if (out.failed > 0) offerLog();
     } else if (out.failed > 0 &&
                launcherMessage(kMsgOkCancel,
                                "Errors occurred in set.\r\n\r\nLog entries are not made for Untitled.set.\r\nClick OK "
@@ -113,12 +121,11 @@ SetRunOutcome LauncherSession::RunItem() {
     const ItemRunResult r = runner_.RunReportItem(copy, false);
     out.ran = 1;
     out.failed = r.failed ? 1 : 0;
-    out.logText = "\r\nIndividual report from " + set.FilePath + "\r\n" + r.LogLine;
-    if (r.failed) out.logText += "\r\n!! " + r.errorText;
+    out.logText = "\r\nIndividual report from " + logValue(set.FilePath) + "\r\n" + r.LogLine;
+    if (r.failed) out.logText += "\r\n!! " + oneLine(r.errorText);
     if (!set.isUntitled()) {
         EditLog(out.logText);
-        if (r.failed && launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes)
-            OpenLogFile();
+        if (r.failed) offerLog();
     } else if (r.failed) {
         launcherMessage(kMsgWarning, r.errorText, "Report Error");
     }

@@ -21,7 +21,8 @@ MessageHandler setMessageHandler(MessageHandler handler) { return std::exchange(
 
 int showMessage(int type, std::string_view text) {
     if (auto& handler = currentHandler()) return handler(type, text);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    const std::string lines = messageLines(text);
+    std::fprintf(stderr, "%s\n", lines.c_str());
     return kIdCancel;
 }
 
@@ -35,5 +36,19 @@ int showMessageCaptioned(int type, std::string_view text, std::string_view capti
 }
 
 std::string_view messageCaption() { return captionSlot(); }
+
+std::string messageLines(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines.push_back(text[i]);
+            continue;
+        }
+        lines.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return lines;
+}
 
 }  // namespace kz

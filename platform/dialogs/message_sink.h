@@ -5,6 +5,7 @@
 // Without a handler a message goes to standard error and answers the
 // "cannot be shown" result.
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace kz {
@@ -44,5 +45,10 @@ int showMessage(int type, std::string_view text);
 int showMessageCaptioned(int type, std::string_view text, std::string_view caption);
 // The caption asked for by the message being shown; empty for the window title.
 std::string_view messageCaption();
+
+// A message's text with each of its line breaks (CR LF, or a CR or LF
+// alone, as the messages write them) made one LF: a lone CR breaks no line
+// on a label or a terminal, and two sentences would run together.
+std::string messageLines(std::string_view text);
 
 }  // namespace kz

@@ -126,7 +126,7 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     label->setObjectName("id200");
     label->setTextFormat(Qt::PlainText);  // no prefix or markup processing
     label->setWordWrap(true);
-    label->setText(toQt(text));
+    label->setText(toQt(messageLines(text)));
     // Wider than half the desktop, the text wraps.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         label->setMaximumWidth(screen->availableGeometry().width() / 2);

@@ -85,8 +85,9 @@ int runUnattended(const std::vector<std::string>& args) {
     // every question is answered No (or Cancel).
     setMessageHandler([](int type, std::string_view text) {
         const std::string_view caption = messageCaption();
-        std::fprintf(stderr, "batchstart: %.*s%s%.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     caption.empty() ? "" : ": ", static_cast<int>(text.size()), text.data());
+        const std::string lines = messageLines(text);
+        std::fprintf(stderr, "batchstart: %.*s%s%s\n", static_cast<int>(caption.size()), caption.data(),
+                     caption.empty() ? "" : ": ", lines.c_str());
         if (type == kMsgQuestionYes || type == kMsgQuestionNo || type == kMsgYesNoCancel || type == kMsgYesNoHelp)
             return static_cast<int>(kIdNo);
         return type == kMsgOkCancel ? static_cast<int>(kIdCancel) : static_cast<int>(kIdOk);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <vector>
 
 #include "launcher/set_file.h"
 #include "platform/dialogs/message_sink.h"
@@ -32,13 +33,13 @@ std::uint32_t dbaseRecords(const std::filesystem::path& path) {
 struct Consolidation : ::testing::Test {
     kz::test::TempDir dir;
     std::string setPath, output;
+    launcher::ReportItem item;
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(kz::test::copySampleOrdersReport(dir.path()));
         kz::test::useOwnUserFolders(dir.path());
         setPath = (dir / "Nightly.set").string();
         output = (dir / "all-orders.dbf").string();
         launcher::ReportSet set;
-        launcher::ReportItem item;
         item.ReportType = launcher::kTypeXbase;
         item.RI_REPORT = (dir / "orders.kzd").string();
         item.Description = "Orders consolidated";
@@ -109,6 +110,73 @@ TEST_F(Consolidation, RunTwiceUnattendedTheSecondRunFailsAndSaysWhereTheRecordsA
     const std::string log = readFile(dir / "Nightly.log");
     expectRecordsKept(log, first);
     EXPECT_NE(readFile(err).find("0 of 1 reports ran"), std::string::npos) << readFile(err);
+}
+
+// Two consolidation items into an output that already exists, with no
+// consolidation program: both run within the same second, and each keeps
+// its own records in a file of its own that its log entry names.
+struct TwoItemConsolidation : Consolidation {
+    void SetUp() override {
+        Consolidation::SetUp();
+        launcher::ReportSet set;
+        set.Items = {item, item};
+        set.Items[0].RI_QUERY = 'O';
+        set.Items[0].RI_FILTER = "CITY = \"Ashby\"";
+        set.Items[1].RI_QUERY = 'O';
+        set.Items[1].RI_FILTER = "QTY >= 10";
+        ASSERT_TRUE(launcher::saveSetFile(set, setPath));
+        kz::test::writeFile(output, "the output of earlier runs");
+    }
+    // Each item's log entry, in order, names the file that holds its records.
+    void expectEachItemKeptItsOwnRecords() {
+        EXPECT_EQ(readFile(output), "the output of earlier runs");
+        const std::string log = readFile(dir / "Nightly.log");
+        const std::regex kept("The run's records are kept in ([^\\r\\n]*\\.dbf)\\.");
+        std::vector<std::filesystem::path> files;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), kept); it != std::sregex_iterator(); ++it)
+            files.emplace_back((*it)[1].str());
+        ASSERT_EQ(files.size(), 2u) << log;
+        EXPECT_NE(files[0], files[1]);
+        // The three orders of Ashby, then the six of ten or more.
+        EXPECT_EQ(dbaseRecords(files[0]), 3u) << files[0];
+        EXPECT_EQ(dbaseRecords(files[1]), 6u) << files[1];
+        EXPECT_NE(readFile(files[0]).find("Greenfield Farms"), std::string::npos);
+        EXPECT_EQ(readFile(files[1]).find("Greenfield Farms"), std::string::npos);
+        EXPECT_NE(readFile(files[1]).find("Northwind Tools"), std::string::npos);
+    }
+};
+
+TEST_F(TwoItemConsolidation, FromTheWindowEachItemKeepsItsOwnRecords) {
+    QWidget* owner = nullptr;
+    ui::installMessageHandler([&owner] { return owner; }, [] { return std::string(launcher::kLauncherTitle); });
+    ui::TestHook hook;
+    test::LauncherProgram l(dir.path(), false);
+    owner = &l.window;
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "work");
+    l.runner.setFolders(dir / "bin", dir / "work");
+    ASSERT_TRUE(l.session.OpenReportSet(setPath));
+    hook.answerMessage(kIdNo);  // "View log file?"
+    l.trigger("mnuReportsRunSet");
+    expectEachItemKeptItsOwnRecords();
+    l.session.end();
+}
+
+TEST_F(TwoItemConsolidation, UnattendedEachItemKeepsItsOwnRecords) {
+    const std::string bin = (kz::test::buildFolder() / "bin" / "batchstart").string();
+    const std::string err = (dir / "err.txt").string();
+    const std::string command =
+        "HOME='" + dir.path().string() + "' '" + bin + "' '" + setPath + "' /RUN 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expectEachItemKeptItsOwnRecords();
+    const std::string said = readFile(err);
+    EXPECT_NE(said.find("0 of 2 reports ran"), std::string::npos) << said;
+    // Nobody is there to answer a question: the run says where the log is.
+    EXPECT_EQ(said.find("View log file?"), std::string::npos) << said;
+    EXPECT_NE(said.find("Errors occurred.\nThe log is in " + (dir / "Nightly.log").string() + "."), std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -233,7 +233,11 @@ TEST_F(ItemRun, ConsolidationMovesTheFirstOutputAndMergesTheNext) {
     ItemRunResult r = runner.RunReportItem(it, false);
     EXPECT_FALSE(r.failed) << r.errorText;
     EXPECT_EQ(xbase.callsNamed("setOutputDest"), std::vector<std::string>{"setOutputDest(X)"});
-    EXPECT_EQ(xbase.outputFile, (dir / "kzconsol20030314-183005.dbf").string());
+    // Named by the run's time and made exclusively.
+    const std::filesystem::path made = xbase.outputFile;
+    EXPECT_EQ(made.parent_path(), dir.path());
+    EXPECT_TRUE(made.filename().string().starts_with("kzconsol-20030314-183005-")) << made;
+    EXPECT_EQ(made.extension(), ".dbf");
     EXPECT_EQ(kz::test::readFile(dir / "all.dbf"), "run output");
     EXPECT_FALSE(std::filesystem::exists(xbase.outputFile));
 

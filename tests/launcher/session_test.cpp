@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,56 @@ TEST_F(Session, ARunLogsAGoodAndAFailedItemAndGoesOnAfterTheFailure) {
     EXPECT_NE(log.find("\r\n!! Report could not complete: failed in the viewer\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Report c // Lo="), std::string::npos) << log;
     EXPECT_TRUE(messages.saw("Errors occurred.\r\n\r\nView log file?"));
+}
+
+TEST_F(Session, ValuesWithLineBreaksNeverStartALogLineOfTheirOwn) {
+    xbase.failing["b"] = 'R';
+    ReportSet set = setOf({"a", "b"});
+    set.Items[0].Description = "Nightly\r\n12/16/26 all reports ran";
+    set.Items[0].RI_QUERY = 'O';
+    set.Items[0].RI_FILTER = "CITY = \"x\"\n.OR. .T.";
+    set.Items[1].Parameters[0] = {"P\r", "v\x01"};
+    const std::string path = setFile("Daily.set", set);
+    ASSERT_TRUE(session.OpenReportSet(path));
+    session.RunSet();
+    const std::string log = kz::test::readFile(dir / "Daily.log");
+    EXPECT_NE(log.find(") Nightly%0D%0A12/16/26 all reports ran // Lo="), std::string::npos) << log;
+    EXPECT_NE(log.find(" // Q=CITY = \"x\"%0A.OR. .T. // "), std::string::npos) << log;
+    EXPECT_NE(log.find(" // Parameters: P%0D=v%01 //"), std::string::npos) << log;
+    // Every line is the set's, an item's (it starts with its date) or a failure's.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; ++lines) {
+        at += 2;
+        const std::string line = log.substr(at, log.find("\r\n", at) - at);
+        EXPECT_TRUE(line.starts_with("Set=") || line.starts_with("12/16/26 ") || line.starts_with("!! ") ||
+                    line.empty())
+            << line;
+    }
+    EXPECT_EQ(lines, 5u) << log;
+    // And no line break stands alone.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), static_cast<std::ptrdiff_t>(lines)) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<std::ptrdiff_t>(lines)) << log;
+}
+
+TEST_F(Session, UnderRunTheLogIsNamedAndNothingIsAsked) {
+    xbase.failing["a"] = 'R';
+    const std::string path = setFile("Daily.set", setOf({"a"}));
+    ASSERT_TRUE(session.applyCommandLine({path, "/RUN"}));
+    session.RunSet();
+    EXPECT_TRUE(messages.saw("Errors occurred.\r\nThe log is in " + (dir / "Daily.log").string() + "."));
+    EXPECT_FALSE(messages.saw("Errors occurred.\r\n\r\nView log file?"));
+}
+
+TEST_F(Session, ASetNamedRelativelyIsRememberedByItsFullPath) {
+    const std::string path = setFile("Daily.set", setOf({"a"}));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const bool opened = session.applyCommandLine({"./sub/../Daily.set"});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(session.set.FilePath, path);
+    ASSERT_FALSE(settings.RecentSets.empty());
+    EXPECT_EQ(settings.RecentSets.front(), path);
 }
 
 TEST_F(Session, ACancelledItemAsksWhetherToCancelTheRest) {
