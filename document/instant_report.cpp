@@ -7,6 +7,7 @@
 #include "services/units.h"
 #include "document/measure.h"
 #include "document/doc_strings.h"
+#include "document/sum_digits.h"
 #include "document/kz_doc.h"
 #include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
@@ -56,17 +57,10 @@ int displayWidthOf(const kz::FieldEntry& e) {
 bool isNumeric(const kz::FieldEntry& e) { return (e.fieldFlags & kz::kFfNumeric) != 0; }
 
 // Digits of the largest record count an instant report prints: the
-// master table's own count where its file says it (a table file), else
-// (a data source counts its rows only as it reads them) room for millions.
-// The counter and the grand totals take that many places, so that a table
+// counter and the grand totals take that many places more, so that a table
 // of more than 999 records prints its count and sums, not asterisks.
 int countDigits(const CKzDoc& doc, const kz::CKzComposite& model) {
-    constexpr int kUncountedDigits = 7;
-    const kz::TableSlot* master = model.Slot(0);
-    if (doc.edition == Edition::Sql || !master) return kUncountedDigits;
-    int digits = 1;
-    for (std::uint32_t n = master->recordCount; n >= 10; n /= 10) ++digits;
-    return digits;
+    return SumExtraDigits(MasterRecordCount(model, doc.edition == Edition::Sql));
 }
 
 // Bits of a field entry's second flag word: its width fixed in inches or in

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/doc_strings.h"
+#include "document/sum_digits.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/run_hooks.h"
@@ -64,6 +65,10 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
         text += "WindowRect=" + std::to_string(settings.windowLeft) + "," + std::to_string(settings.windowTop) + "," +
                 std::to_string(settings.windowWidth) + "," + std::to_string(settings.windowHeight) + "\r\n";
     text += std::string("DateOrder=") + kSampleDateOrder + "\r\n";
+    // The wizard sizes its sums by the table's records, as the instant
+    // report does; without the count it leaves them room for millions.
+    if (const auto records = MasterRecordCount(model, settings.sql))
+        text += "Records=" + std::to_string(*records) + "\r\n";
     text += "\r\n[TableDef]\r\n";
     std::vector<FieldEntry*> fields;
     for (const auto& e : model.fields)

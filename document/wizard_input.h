@@ -1,9 +1,10 @@
 #pragma once
 // The report wizard's input file, written by the designer before it starts
 // the wizard: the run settings (edition, pitch, printable width, window,
-// the order of the sample dates), the master table's field definitions and
-// up to WizardRecordLimit sample records, each value as the designer shows
-// it (a memo its text), on one line and cut to 50 characters.
+// the order of the sample dates, the master table's record count where its
+// file says it), the master table's field definitions and up to
+// WizardRecordLimit sample records, each value as the designer shows it (a
+// memo its text), on one line and cut to 50 characters.
 #include <cstdint>
 #include <filesystem>
 #include <string>

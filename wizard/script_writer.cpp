@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/report_script.h"
+#include "document/sum_digits.h"
 #include "platform/files/file_ops.h"
 #include "wizard/item_geometry.h"
 #include "wizard/label_lines.h"
@@ -14,7 +15,8 @@ namespace kz::wiz {
 
 namespace {
 
-constexpr int kDateColumns = 8;  // the designer's width of a date item
+constexpr int kDateColumns = 8;         // the designer's width of a date item
+constexpr std::size_t kDateChars = 10;  // the most a short date prints: 12/31/2026
 const std::string kTitlePlaceholder = "Enter a Title Here";
 constexpr char kSpaceDot = static_cast<char>(183);
 
@@ -70,6 +72,35 @@ const FieldDef* fieldOf(const WizardState& state, const std::string& name) {
     return row < 0 ? nullptr : &state.fields[static_cast<std::size_t>(row)];
 }
 
+// The captions of a column's totals that the report prints: the summary's
+// and, in a grouped report, the group footer's.
+std::vector<std::string> printedTotalKinds(const ColumnReportChoices& c, std::size_t slot) {
+    std::vector<std::string> kinds;
+    const bool groupFooter = !c.groupField.empty() && c.groupFooter;
+    for (const auto& [shown, caption] :
+         {std::pair{c.summary, &c.summaryCaptions[slot]}, std::pair{groupFooter, &c.groupFooterCaptions[slot]}})
+        if (std::string kind = TotalKindDigit(*caption); shown && !kind.empty()) kinds.push_back(std::move(kind));
+    return kinds;
+}
+
+// A numeric column's digits and decimals: its field's, widened to its
+// widest total so that the field and its totals share both edges. A sum
+// has room for a sum over every record of the table, as the instant
+// report's sums have, within the designer's 20 characters of a number.
+FieldSize numericColumnSize(const WizardState& state, const ColumnReportChoices& c, std::size_t slot,
+                            const FieldDef& f) {
+    constexpr int kMostNumberChars = 20;
+    const FieldSize field = fieldSizeOf(f.size);
+    FieldSize column = field;
+    for (const std::string& kind : printedTotalKinds(c, slot)) {
+        column.width = std::max(column.width, TotalDigits(field.width, field.decimals, kind));
+        if (kind == "1")
+            column.width = std::max(column.width, std::min(field.width + doc::SumExtraDigits(state.tableRecords),
+                                                           kMostNumberChars - field.decimals));
+    }
+    return column;
+}
+
 void writeReportSection(const WizardState& state, Lines& out) {
     out.add("");
     out.add("; REPORT SECTION");
@@ -91,9 +122,13 @@ int pageWidthPixels(const WizardState& state, const ItemGeometry& g) {
     return g.inches(static_cast<double>(state.pageWidthInches));
 }
 
-// A text centred on a pixel, its left edge in hundredths, kept on the page.
+// The left edge, in hundredths, of a text centred on a pixel, kept on the
+// page.
+int centredTextLeft(const ItemGeometry& g, int centre, std::size_t characters) {
+    return g.nearestHundredths(std::max(centre - g.textWidth(characters) / 2, 0));
+}
 std::string centredTextAt(const ItemGeometry& g, int centre, std::size_t characters) {
-    return hundredthsText(g.nearestHundredths(std::max(centre - g.textWidth(characters) / 2, 0)));
+    return hundredthsText(centredTextLeft(g, centre, characters));
 }
 
 // A field of that many columns whose right edge is at or before the pixel.
@@ -101,18 +136,64 @@ std::string fieldEndingBy(const ItemGeometry& g, int right, int columns) {
     return tenthsText(g.tenthsAtOrBefore(right - g.fieldWidth(columns)));
 }
 
+// The title broken at blanks into lines of at most `most` characters (a
+// word longer than a line is cut); blanks at a break are dropped.
+std::vector<std::string> brokenAtBlanks(const std::string& text, std::size_t most) {
+    std::vector<std::string> lines;
+    std::size_t at = text.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        std::size_t end = std::min(at + most, text.size());
+        if (end < text.size() && text[end] != ' ') {
+            const std::size_t blank = text.rfind(' ', end);
+            if (blank != std::string::npos && blank > at) end = blank;
+        }
+        const std::size_t last = text.find_last_not_of(' ', end - 1);
+        lines.push_back(text.substr(at, last + 1 - at));
+        at = text.find_first_not_of(' ', end);
+    }
+    return lines;
+}
+
+// The table's name at the left margin and the date ending at the right one
+// share the band's first line; the title stands centred on the page between
+// them when it fits there with a tenth of an inch to spare on either side,
+// else on lines of its own below them, broken at blanks to the page's
+// width. An empty line ends the band.
 void writeTitleBand(const WizardState& state, const ColumnReportChoices& c, Lines& out) {
     const ItemGeometry g = geometryOf(state);
-    const int page = pageWidthPixels(state, g);
+    const int page = pageWidthPixels(state, g), gap = g.inches(0.1);
+    const std::string title = c.titleText == kTitlePlaceholder ? std::string() : scriptText(c.titleText);
+    int from = 0, to = page;  // the room between the table's name and the date
     out.add("[Title]");
-    if (!c.tableText.empty()) out.add(quotedLine("TextField=", c.tableText, ", F, 0.00, 0"));
-    if (!c.titleText.empty() && c.titleText != kTitlePlaceholder) {
-        const std::string title = scriptText(c.titleText);
-        out.add(quotedLine("TextField=", title, ", F, " + centredTextAt(g, page / 2, title.size()) + ", 1, B"));
+    if (!c.tableText.empty()) {
+        out.add(quotedLine("TextField=", c.tableText, ", F, 0.00, 0"));
+        from = g.textWidth(scriptText(c.tableText).size()) + gap;
     }
-    // The date ends at the right margin.
-    if (!c.dateText.empty())
-        out.add("CalcDate=wizDate, F, " + fieldEndingBy(g, page, kDateColumns) + ", 2, , 23, \"date()\"");
+    std::string date;
+    if (!c.dateText.empty()) {
+        date = "CalcDate=wizDate, F, " + fieldEndingBy(g, page, kDateColumns) + ", 2, , 23, \"date()\"";
+        to = page - g.textWidth(kDateChars) - gap;
+    }
+    auto titleLine = [&](const std::string& text) {
+        return quotedLine("TextField=", text, ", F, " + centredTextAt(g, page / 2, text.size()) + ", 1, B");
+    };
+    const int width = g.textWidth(title.size());
+    const int left = g.textLeft(centredTextLeft(g, page / 2, title.size()));
+    const bool firstLine = !title.empty() && left >= from && left + width <= to;
+    if (firstLine) out.add(titleLine(title));
+    if (!date.empty()) out.add(date);
+    if (!title.empty() && !firstLine) {
+        std::size_t most = 1;
+        while (g.textWidth(most + 1) <= page && most < title.size()) ++most;
+        // A title alone keeps the first line; after the table's name or the
+        // date it starts a line of its own.
+        bool lineEmpty = c.tableText.empty() && date.empty();
+        for (const std::string& piece : brokenAtBlanks(title, most)) {
+            if (!lineEmpty) out.add("[Title]");
+            out.add(titleLine(piece));
+            lineEmpty = false;
+        }
+    }
     out.add("[Title]");
 }
 
@@ -287,15 +368,18 @@ int FieldColumnWidth(const WizardState& state, const std::string& name) {
 ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportChoices& c) {
     ColumnLayout layout{};
     int used = 0;
-    for (int i = 0; i < kColumnSlots; ++i) {
-        auto& slot = layout[static_cast<std::size_t>(i)];
-        const std::string& heading = c.headings[static_cast<std::size_t>(i)];
-        const std::string& field = c.fields[static_cast<std::size_t>(i)];
-        if (!heading.empty()) slot.width = static_cast<int>(heading.size()) + 1;
-        const int w = FieldColumnWidth(state, field);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        auto& slot = layout[i];
+        if (!c.headings[i].empty()) slot.width = static_cast<int>(c.headings[i].size()) + 1;
+        int w = FieldColumnWidth(state, c.fields[i]);
+        // A numeric column is as wide as its widest total.
+        if (const FieldDef* f = fieldOf(state, c.fields[i]); f && f->type == kTypeNumeric) {
+            const FieldSize size = numericColumnSize(state, c, i, *f);
+            w = std::max(w, size.width + size.decimals + 2);
+        }
         if (w > slot.width) slot.width = w;
         if (slot.width != 0) {
-            slot.digit = FieldAlignCode(state, field);
+            slot.digit = FieldAlignCode(state, c.fields[i]);
             ++used;
         }
     }
@@ -304,7 +388,6 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
         total += slot.width;
         if (leftAligned(slot.digit)) flexible += slot.width;
     }
-    if (flexible == 0) return layout;
     // The line holds the columns and the tenth-inch gaps around them (a
     // fifth of an inch between two columns), each column as wide as the
     // designer makes its characters.
@@ -312,13 +395,17 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
     const int gaps = g.inches(0.2 * used);
     const auto fits = static_cast<float>((pageWidthPixels(state, g) - gaps) / g.fieldWidth(1));
     const float line = std::min(state.lineChars, fits);
+    // Columns that fit keep their widths: headings and values print whole.
+    if (flexible == 0 || static_cast<float>(total) <= line) return layout;
+    // Otherwise the left-aligned columns give up what the line lacks, each
+    // in proportion to its width; numeric, date and time columns keep
+    // theirs, and no column grows.
     long room = roundHalfEven(static_cast<double>(line - static_cast<float>(total - flexible)));
     if (room < 10) room = 10;
-    const auto q = static_cast<float>(static_cast<double>(flexible) / total);
     for (auto& slot : layout) {
         if (!leftAligned(slot.digit)) continue;
-        auto b = static_cast<long>(
-            std::floor(static_cast<double>(q) * ((static_cast<double>(slot.width) * room) / flexible)));
+        auto b =
+            static_cast<long>(std::floor((static_cast<double>(slot.width) * static_cast<double>(room)) / flexible));
         if (b < 3) b = 3;
         if (slot.width > b) slot.width = static_cast<int>(b);
     }
@@ -346,17 +433,13 @@ std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnRepo
         const int room = g.fieldWidth(slot.width);
         running = start + room;
         // The field's own width, and its totals' (as wide, so that they
-        // share its edges): a numeric column gets the digits its widest
-        // total needs.
+        // share its edges).
         int columns = slot.width;
         const FieldDef* f = fieldOf(state, c.fields[si]);
         if (f && f->type == kTypeNumeric) {
-            const FieldSize size = fieldSizeOf(f->size);
+            const FieldSize size = numericColumnSize(state, c, si, *f);
             place.digits = size.width;
             place.decimals = size.decimals;
-            for (const std::string* caption : {&c.summaryCaptions[si], &c.groupFooterCaptions[si]})
-                if (const std::string kind = TotalKindDigit(*caption); !kind.empty())
-                    place.digits = std::max(place.digits, TotalDigits(place.digits, place.decimals, kind));
             place.size = std::to_string(place.digits) + "," + std::to_string(place.decimals);
             columns = place.digits + place.decimals;
         } else if (f && (f->type == kTypeDate || f->type == kTypeDateTime)) {

@@ -6,6 +6,7 @@
 // steps and the script writer work on it through the functions beside it.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct WizardState {
     std::uint64_t designerWindow = 0;
     std::string decimalSeparator = ".";
     std::string dateOrder = "MDY";  // month, day and year in the sample dates, as the designer wrote them
+    // The master table's records where the designer could count them: its
+    // sums are as wide as a sum over all of them.
+    std::optional<std::uint64_t> tableRecords;
 
     std::vector<FieldDef> fields;
     std::vector<std::string> numericFields;

@@ -23,6 +23,7 @@
 #include "wizard/end_wizard.h"
 #include "wizard/samples.h"
 #include "wizard/script_writer.h"
+#include "wizard/table_records.h"
 
 namespace kz::kzwiz {
 
@@ -76,6 +77,7 @@ bool WizardWindows::start() {
                                                        : "A line break in the command line: the wizard cannot use it");
         return false;
     }
+    wiz::ReadTableRecords(state_);
     loadStartPage();
     for (const StepCaption& s : kSteps) {
         const std::string name = s.form;

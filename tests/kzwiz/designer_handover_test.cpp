@@ -79,6 +79,8 @@ TEST_F(DesignerHandover, AGroupedReportMadeThroughTheWizardTotalsAsSqliteGroups)
               std::string::npos)
         << runner.inputSeen;
     EXPECT_NE(runner.inputSeen.find("[Row12]"), std::string::npos);
+    // The table's record count, by which the wizard sizes its sums.
+    EXPECT_NE(runner.inputSeen.find("\r\nRecords=12\r\n"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(::stat(workFolder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

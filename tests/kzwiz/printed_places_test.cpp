@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
@@ -67,6 +68,20 @@ std::string wideTable(int rows) {
              pad(weight, 6, true) + pad("note" + std::to_string(r), 12, false);
     }
     return b + "\x1A";
+}
+
+// A table of the fields with its records given as their padded texts.
+std::string tableOf(std::initializer_list<kz::doctest::Column> fields, const std::vector<std::string>& records) {
+    std::string b = kz::doctest::dbfTable(fields);
+    b.pop_back();
+    const auto n = static_cast<std::uint32_t>(records.size());
+    for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(4 + i)] = static_cast<char>(n >> (8 * i) & 0xFF);
+    for (const std::string& r : records) b += " " + r;
+    return b + "\x1A";
+}
+
+std::string padded(const std::string& t, std::size_t n, bool right = false) {
+    return right ? std::string(n - t.size(), ' ') + t : t + std::string(n - t.size(), ' ');
 }
 
 class PrintedPlaces : public DesignerWithWizard {
@@ -241,6 +256,148 @@ TEST_F(PrintedPlaces, AGroupedReportPrintsItsTotalsUnderTheirColumns) {
     std::vector<PrintedColumn> columns(kWideColumns.begin(), kWideColumns.end());
     columns.erase(columns.begin() + 1);  // CITY is the group
     expectColumnsAtTheirEdges(pdf, columns, printableWidth());
+}
+
+// The words of every page of a PDF.
+std::vector<PdfWord> allPageWords(const std::string& pdf) {
+    std::vector<PdfWord> all;
+    for (int page = 1;; ++page) {
+        const std::vector<PdfWord> words = kz::test::pdfPageWords(pdf, page);
+        if (words.empty()) return all;
+        all.insert(all.end(), words.begin(), words.end());
+    }
+}
+
+// AMOUNT values of four integer digits over 150 records: the grand total
+// has seven, three more than any value, the group totals six. Every total
+// prints whole (no asterisks), its right edge at the column's.
+TEST_F(PrintedPlaces, TotalsFitTheirSums) {
+    std::vector<std::string> records;
+    std::map<std::string, double> sums;
+    for (int r = 1; r <= 150; ++r) {
+        const std::string region = r % 2 ? "East" : "West";
+        const double amount = 9000 + r * 6.5;
+        sums[region] += amount;
+        sums["grand"] += amount;
+        char a[16];
+        std::snprintf(a, sizeof a, "%.2f", amount);
+        records.push_back(padded(region, 6) + padded("N" + std::to_string(r), 10) + padded(a, 7, true));
+    }
+    kz::test::writeFile(table, tableOf({{"REGION", 'C', 6, 0}, {"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 7, 2}}, records));
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "columnar");
+        ASSERT_NO_FATAL_FAILURE(startWizard(grouped ? "cmdGrouped" : "cmdBasic"));
+        QDialog* s1 = form(grouped ? "frmS2GC" : "frmS2IR");
+        if (grouped) {
+            ASSERT_NO_FATAL_FAILURE(dragField(s1, "REGION", control<QLabel>(s1, "lblGH")));
+        }
+        ASSERT_NO_FATAL_FAILURE(addFields(s1, {"NAME", "AMOUNT"}));
+        click(s1, "cmdNext");
+        QDialog* totals = form(grouped ? "frmGCTotals" : "frmS3IR");
+        sumEverything(totals);
+        click(totals, "cmdNext");
+        click(form(grouped ? "frmGCSort" : "frmBCSort"), "cmdNext");
+        const std::string pdf = finishAndPrint(form(grouped ? "frmGCLayout" : "frmS4IR"), grouped ? "grouped" : "sums");
+        ASSERT_FALSE(pdf.empty());
+        const std::vector<PdfWord> words = allPageWords(pdf);
+        const auto heading =
+            std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "AMOUNT"; });
+        ASSERT_NE(heading, words.end());
+        std::string all;
+        for (const PdfWord& w : words) all += w.text + " ";
+        EXPECT_EQ(all.find('*'), std::string::npos) << all;
+        for (const auto& [name, sum] : sums) {
+            if (!grouped && name != "grand") continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", sum);
+            const auto total = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+                std::string digits = w.text;
+                std::erase(digits, ',');
+                return digits == text;
+            });
+            ASSERT_NE(total, words.end()) << name << " " << text << "\n" << all;
+            EXPECT_NEAR(total->x1, heading->x1, 1.0) << name;
+        }
+        runner.wizard.reset();
+    }
+}
+
+// Four columns that fit the line keep their widths: headings and values
+// print whole.
+TEST_F(PrintedPlaces, ColumnsThatFitPrintWhole) {
+    std::vector<std::string> records;
+    for (int r = 1; r <= 5; ++r)
+        records.push_back("A000000" + std::to_string(r) + "Abernathy-Whitfields" +
+                          padded(std::to_string(r) + "00.25", 12, true) + padded(std::to_string(r * 1111), 12, true));
+    kz::test::writeFile(
+        table, tableOf({{"ORDER_ID", 'C', 8, 0}, {"CUSTOMER", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 12, 0}},
+                       records));
+    ASSERT_NO_FATAL_FAILURE(startWizard("cmdBasic"));
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_NO_FATAL_FAILURE(addFields(s1, {"ORDER_ID", "CUSTOMER", "AMOUNT", "QTY"}));
+    click(s1, "cmdNext");
+    click(form("frmS3IR"), "cmdNext");
+    click(form("frmBCSort"), "cmdNext");
+    const std::string pdf = finishAndPrint(form("frmS4IR"), "fit");
+    ASSERT_FALSE(pdf.empty());
+    std::multiset<std::string> printed;
+    for (const PdfWord& w : kz::test::pdfPageWords(pdf)) printed.insert(w.text);
+    for (const char* heading : {"ORDER_ID", "CUSTOMER", "AMOUNT", "QTY"})
+        EXPECT_EQ(printed.count(heading), 1u) << heading;
+    EXPECT_EQ(printed.count("Abernathy-Whitfields"), 5u);
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(printed.count("A000000" + std::to_string(r)), 1u) << r;
+        EXPECT_EQ(printed.count(std::to_string(r * 1111)), 1u) << r;
+    }
+}
+
+// Titles of 20, 60 and 254 characters over the table's name and the date:
+// no two words of the title band overlap, none passes a margin, and every
+// word of the title prints.
+TEST_F(PrintedPlaces, TheTitleStaysInItsRoom) {
+    std::string sentence;
+    for (int i = 1; sentence.size() < 254; ++i)
+        sentence += "Sales" + std::to_string(i) + " of region " + std::to_string(i) + ", ";
+    for (const std::size_t length : {20u, 60u, 254u}) {
+        std::string title = sentence.substr(0, length);
+        SCOPED_TRACE(title);
+        ASSERT_NO_FATAL_FAILURE(startWizard("cmdBasic"));
+        QDialog* s1 = form("frmS2IR");
+        ASSERT_NO_FATAL_FAILURE(addFields(s1, {"NAME", "AMOUNT"}));
+        click(s1, "cmdNext");
+        click(form("frmS3IR"), "cmdNext");
+        click(form("frmBCSort"), "cmdNext");
+        QDialog* last = form("frmS4IR");
+        typeTitle(last, QString::fromStdString(title));
+        const std::string pdf = finishAndPrint(last, "title" + std::to_string(length));
+        ASSERT_FALSE(pdf.empty());
+        const std::vector<PdfWord> words = kz::test::pdfPageWords(pdf);
+        const auto heading =
+            std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "NAME"; });
+        ASSERT_NE(heading, words.end());
+        const double margin = heading->x0, right = margin + printableWidth();
+        std::vector<PdfWord> band;
+        std::string printed;
+        for (const PdfWord& w : words)
+            if (w.y1 <= heading->y0) {
+                band.push_back(w);
+                printed += w.text + " ";
+            }
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            const PdfWord& a = band[i];
+            EXPECT_GE(a.x0, margin - 0.5) << a.text;
+            EXPECT_LE(a.x1, right + 0.5) << a.text;
+            for (std::size_t j = 0; j < i; ++j) {
+                const PdfWord& b = band[j];
+                const bool sameLine = a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5;
+                EXPECT_FALSE(sameLine && a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5) << a.text << " over " << b.text;
+            }
+        }
+        std::istringstream titleWords(title);
+        for (std::string word; titleWords >> word;)
+            EXPECT_NE(printed.find(word + " "), std::string::npos) << word << "\n" << printed;
+        runner.wizard.reset();
+    }
 }
 
 // The label words of page 1: the x of each NAME value.

@@ -4,6 +4,9 @@
 // choices records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "tests/wizard/wizard_test_support.h"
 #include "wizard/item_geometry.h"
 #include "wizard/label_lines.h"
@@ -24,6 +27,7 @@ WizardState nameAmountState() {
     WizardState s = test::stateWithFields({"NAME=0,25", "AMOUNT=1,8,2", "CITY=0,20"});
     s.headerComments = kHeader;
     s.columnNumericField[1] = "AMOUNT";
+    s.tableRecords = 40;
     return s;
 }
 
@@ -118,18 +122,21 @@ TEST(ScriptWriter, GroupedGoldenWithTheTitleTrashedAndNoSort) {
                                          ""}));
 }
 
-TEST(ScriptWriter, ColumnsShrinkToTheLine) {
+TEST(ScriptWriter, ColumnsShrinkOnlyAsMuchAsTheLineNeeds) {
     struct Case {
         const char* what;
         std::vector<std::string> fields;
         std::vector<int> widths;
     } const cases[] = {
         // The line less a fifth of an inch a column, at 96 pixels an inch:
-        // 82 characters for three columns, 85 for two.
+        // 80 characters for four columns, 82 for three, 85 for two.
+        {"four that fit keep their widths", {"ID=0,8", "A=0,18", "N=1,18,2", "M=1,18,2"}, {10, 20, 22, 22}},
+        {"two of exactly the line", {"A=0,41", "B=0,40"}, {43, 42}},
+        {"one character over", {"A=0,42", "B=0,40"}, {43, 41}},
         {"three of 50 on 82", {"A=0,48", "B=0,48", "C=0,48"}, {27, 27, 27}},
-        {"60, 60 and a number of 12", {"A=0,58", "B=0,58", "N=1,8,2"}, {31, 31, 12}},
-        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {68, 12}},
-        {"never below 3", {"N1=1,40,0", "N2=1,40,0", "C=0,8"}, {42, 42, 3}},
+        {"60, 60 and a number of 12: 70 left", {"A=0,58", "B=0,58", "N=1,8,2"}, {35, 35, 12}},
+        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {73, 12}},
+        {"never below 3", {"N=1,68,0", "C=0,98", "D=0,2"}, {70, 11, 3}},
     };
     for (const Case& k : cases) {
         const WizardState s = test::stateWithFields(k.fields);
@@ -137,6 +144,57 @@ TEST(ScriptWriter, ColumnsShrinkToTheLine) {
         for (std::size_t i = 0; i < k.fields.size(); ++i) c.fields[i] = s.fields[i].name;
         const ColumnLayout layout = ComputeColumnLayout(s, c);
         for (std::size_t i = 0; i < k.widths.size(); ++i) EXPECT_EQ(layout[i].width, k.widths[i]) << k.what << i;
+    }
+}
+
+// A sum is as wide as one over every record of the table (its field's
+// digits and as many more as the record count has; room for millions when
+// the designer could not count them), within the designer's 20 characters;
+// the field and both its totals take the widest total's width, and the
+// column makes room for it.
+TEST(ScriptWriter, TotalsFitTheirSums) {
+    struct Case {
+        const char* what;
+        std::string field;
+        std::optional<std::uint64_t> records;
+        const char* summary;
+        const char* groupFooter;
+        int digits, decimals;
+    } const cases[] = {
+        {"a sum over 1000 records", "N=1,5,2", 1000, "Grnd Sum", "", 9, 2},
+        {"a group's sum as wide", "N=1,5,2", 1000, "", "Grp Sum", 9, 2},
+        {"few records: the designer's own width", "N=1,5,2", 5, "Sum", "", 6, 2},
+        {"uncounted: room for millions", "N=1,5,2", std::nullopt, "Sum", "", 12, 2},
+        {"within 20 characters", "N=1,15,4", std::nullopt, "Sum", "", 16, 4},
+        {"an average needs no more", "N=1,5,2", 1000, "Avg", "Grp Max", 5, 2},
+        {"a total not printed widens nothing", "N=1,5,2", 1000, "", "", 5, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WizardState s = test::stateWithFields({"G=0,5", k.field});
+        s.tableRecords = k.records;
+        s.columnNumericField[0] = "N";
+        ColumnReportChoices c;
+        c.fields[0] = c.headings[0] = "N";
+        c.record = c.summary = c.groupFooter = true;
+        c.groupField = "G";
+        c.summaryCaptions[0] = k.summary;
+        c.groupFooterCaptions[0] = k.groupFooter;
+        const std::string script = ColumnScript(s, c);
+        auto lineOf = [&](const std::string& start) {
+            const auto at = script.find("\r\n" + start);
+            return at == std::string::npos ? std::string()
+                                           : script.substr(at + 2, script.find("\r\n", at + 2) - at - 2);
+        };
+        const std::string digits = std::to_string(k.digits), decimals = std::to_string(k.decimals);
+        EXPECT_TRUE(lineOf("NumField=N,").ends_with(", 2, , " + digits + "," + decimals)) << script;
+        for (const char* total : {"CalcNum=wizGrTot0,", "CalcNum=wizGpTot0,"}) {
+            const std::string line = lineOf(total);
+            if (!line.empty()) {
+                EXPECT_NE(line.find(", 2, , " + digits + ", " + decimals + ", 0, "), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(ComputeColumnLayout(s, c)[0].width, k.digits + k.decimals + 2);
     }
 }
 
@@ -161,6 +219,9 @@ TEST(ScriptWriter, ColumnItemsShareTheirEdgeWithinAPixel) {
                     c.groupFooterCaptions[i] = "Grp Avg";
                 }
             }
+            s.tableRecords = 40;
+            c.summary = c.groupFooter = true;
+            c.groupField = "NAME";
             const std::vector<ColumnPlace> places = PlaceColumns(s, c, ComputeColumnLayout(s, c));
             ASSERT_EQ(places.size(), 8u);
             const ItemGeometry g(ppi, cpi);
@@ -176,10 +237,10 @@ TEST(ScriptWriter, ColumnItemsShareTheirEdgeWithinAPixel) {
                     EXPECT_NEAR(headingLeft, fieldLeft, 1) << what;
                 EXPECT_LE(fieldLeft + field, g.inches(7.5)) << what;
             }
-            // A sum is one digit wider than an average: the field and both
-            // totals take the sum's width.
-            EXPECT_EQ(places[2].size, "9,2");
-            EXPECT_EQ(places[2].columns, 11);
+            // A sum over 40 records is two digits wider than its field, an
+            // average one: the field and both totals take the sum's width.
+            EXPECT_EQ(places[2].size, "10,2");
+            EXPECT_EQ(places[2].columns, 12);
         }
 }
 
@@ -306,16 +367,95 @@ TEST(ScriptWriter, LabelGoldenUnderEitherSeparator) {
     }
 }
 
+// The title band's lines as the designer places their items: per line the
+// texts with their left and right edges in pixels (the date at its widest,
+// 10 characters, ending where its field does).
+struct TitleItem {
+    std::string text;
+    int left, right;
+};
+std::vector<std::vector<TitleItem>> titleBand(const std::string& script, const ItemGeometry& g) {
+    std::vector<std::vector<TitleItem>> band;
+    std::size_t at = script.find("[Title]\r\n");
+    for (std::size_t end; at != std::string::npos && at < script.size(); at = end + 2) {
+        end = script.find("\r\n", at);
+        const std::string line = script.substr(at, end - at);
+        if (line == "[Title]") {
+            band.emplace_back();
+            continue;
+        }
+        if (line.starts_with("[") || line.empty()) break;
+        const auto params = line.rfind("\", F, ");
+        if (line.starts_with("TextField=\"")) {
+            const std::string text = line.substr(11, params - 11);
+            const int left = g.textLeft(static_cast<int>(std::lround(std::stod(line.substr(params + 5)) * 100)));
+            band.back().push_back({text, left, left + g.textWidth(text.size())});
+        } else if (line.starts_with("CalcDate=")) {
+            const int tenths = static_cast<int>(std::lround(std::stod(line.substr(line.find(", F, ") + 5)) * 10));
+            const int right = g.fieldLeft(tenths) + g.fieldWidth(8);
+            band.back().push_back({"date", right - g.textWidth(10), right});
+        }
+    }
+    return band;
+}
+
+// A title centred between the table's name and the date when it fits there;
+// else on lines of its own, broken at blanks to the page: no two items of a
+// line overlap, none passes the margin, and every word of the title prints.
+TEST(ScriptWriter, TheTitleStaysInItsRoom) {
+    std::string sentence;
+    for (int i = 0; sentence.size() < 254; ++i) sentence += "word" + std::to_string(i) + " ";
+    struct Case {
+        std::string title;
+        bool table, date;
+        std::size_t lines;       // of the band, the empty last one included
+        std::size_t titleFirst;  // the band line the title starts on
+    } const cases[] = {
+        {"Quarterly sales 2026", true, true, 2, 0},  {std::string(60, 'T'), true, true, 3, 1},
+        {sentence.substr(0, 254), true, true, 5, 1}, {sentence.substr(0, 254), false, false, 4, 0},
+        {std::string(254, 'L'), false, true, 5, 1},
+    };
+    const ItemGeometry g(96, 12);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.title);
+        WizardState s = nameAmountState();
+        ColumnReportChoices c = nameAmountChoices();
+        c.titleText = k.title;
+        if (!k.table) c.tableText.clear();
+        if (!k.date) c.dateText.clear();
+        const auto band = titleBand(ColumnScript(s, c), g);
+        ASSERT_EQ(band.size(), k.lines);
+        EXPECT_TRUE(band.back().empty());
+        std::string printed;
+        for (std::size_t l = 0; l < band.size(); ++l)
+            for (std::size_t i = 0; i < band[l].size(); ++i) {
+                const TitleItem& item = band[l][i];
+                EXPECT_GE(item.left, 0) << item.text;
+                EXPECT_LE(item.right, g.inches(7.5)) << item.text;
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_TRUE(item.left >= band[l][j].right || item.right <= band[l][j].left)
+                        << item.text << " over " << band[l][j].text;
+                if (item.text == "date" || item.text == c.tableText) continue;
+                EXPECT_GE(l, k.titleFirst);
+                printed += (printed.empty() || k.title.find(' ') == std::string::npos ? "" : " ") + item.text;
+            }
+        std::string words = k.title;
+        while (words.ends_with(' ')) words.pop_back();
+        EXPECT_EQ(printed, words);
+    }
+}
+
 TEST(ScriptWriter, AQuoteInATextCannotBreakTheLine) {
     WizardState s = nameAmountState();
     ColumnReportChoices c = nameAmountChoices();
     c.titleText = "The \"best\" " + std::string(400, 'x');
     const std::string script = ColumnScript(s, c);
-    const auto at = script.find("TextField=\"The 'best' ");
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = script.substr(at, script.find("\r\n", at) - at);
-    // The text is cut to what the designer makes an item of.
-    EXPECT_EQ(line, "TextField=\"The 'best' " + std::string(254 - 11, 'x') + "\", F, 0.00, 1, B");
+    // The quotes become apostrophes; the title is cut to what the designer
+    // makes an item of (254 characters) and broken to the page's 90.
+    EXPECT_NE(script.find("\r\nTextField=\"The 'best'\", F, "), std::string::npos) << script;
+    EXPECT_NE(script.find("\r\nTextField=\"" + std::string(90, 'x') + "\", F, 0.00, 1, B\r\n"), std::string::npos);
+    EXPECT_NE(script.find("\"" + std::string(63, 'x') + "\", F, "), std::string::npos);
+    EXPECT_EQ(script.find(std::string(91, 'x')), std::string::npos);
 }
 
 }  // namespace
