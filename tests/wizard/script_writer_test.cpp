@@ -27,7 +27,7 @@ WizardState nameAmountState() {
     WizardState s = test::stateWithFields({"NAME=0,25", "AMOUNT=1,8,2", "CITY=0,20"});
     s.headerComments = kHeader;
     s.columnNumericField[1] = "AMOUNT";
-    s.tableRecords = 40;
+    s.tableRecords = 40;  // a sum of AMOUNT has two integer digits more than its values
     return s;
 }
 
@@ -67,16 +67,16 @@ TEST(ScriptWriter, ColumnarGolden) {
                      "[Title]",
                      "[PageHeader]",
                      "TextField=\"Name\", F,0.00, 0, U",
-                     "TextField=\"Amount\", F,2.81, 2, U",
+                     "TextField=\"Amount\", F,3.00, 2, U",
                      "[Record]",
                      "CharField=NAME, F,0.0, 0, , 27",
-                     "NumField=AMOUNT, F,2.4, 2, , 9,2",
+                     "NumField=AMOUNT, F,2.5, 2, , 10,2",
                      "[PageFooter]",
                      "[PageFooter]",
                      "TextField=\"Page \", F, 3.00, 1, B",
                      "CalcNum=wizPage, T, 4.0, 2, B, 3, 0, 0, \"PageNo()\"",
                      "[Summary]",
-                     "CalcNum=wizGrTot1, F, 2.4, 2, , 9, 2, 0, 1, AMOUNT, G, A, T",
+                     "CalcNum=wizGrTot1, F, 2.5, 2, , 10, 2, 0, 1, AMOUNT, G, A, T",
                      "",
                      "; SORT SECTION",
                      "[Sort]",
