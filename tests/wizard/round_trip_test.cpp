@@ -122,8 +122,11 @@ TEST(WizardRoundTrip, ALongTitleIsCutNeverDropped) {
         std::vector<std::string> texts;
         ASSERT_NO_FATAL_FAILURE(
             makeReport(dir.path(), ColumnScript(customerState(dir.path()), c), dir / "title.kzd", &texts));
-        const std::string kept = c.titleText.substr(0, std::min<std::size_t>(length, 254));
-        EXPECT_NE(std::find(texts.begin(), texts.end(), kept), texts.end()) << length;
+        // Wider than the page, it stands on lines of its own.
+        std::string printed;
+        for (const std::string& t : texts)
+            if (t.starts_with("T")) printed += t;
+        EXPECT_EQ(printed, c.titleText.substr(0, std::min<std::size_t>(length, 254))) << length;
     }
 }
 
