@@ -372,10 +372,10 @@ ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportCho
         auto& slot = layout[i];
         if (!c.headings[i].empty()) slot.width = static_cast<int>(c.headings[i].size()) + 1;
         int w = FieldColumnWidth(state, c.fields[i]);
-        // A numeric column is as wide as its widest total.
+        // A numeric column holds its widest total.
         if (const FieldDef* f = fieldOf(state, c.fields[i]); f && f->type == kTypeNumeric) {
             const FieldSize size = numericColumnSize(state, c, i, *f);
-            w = std::max(w, size.width + size.decimals + 2);
+            w = std::max(w, size.width + size.decimals);
         }
         if (w > slot.width) slot.width = w;
         if (slot.width != 0) {

@@ -24,11 +24,13 @@
 namespace kz::kzwiz::test {
 
 // The sample orders table as the designer describes it: its five fields
-// and the rows given (customer, city, ordered, qty, amount).
+// and the rows given (customer, city, ordered, qty, amount), all the
+// table's records.
 inline std::string ordersInput(const std::vector<std::vector<std::string>>& rows,
                                const std::string& pageWidth = "7.50") {
     std::string t = "[System]\r\nProduct=0\r\nPitch=12\r\nPageWidth=" + pageWidth +
-                    "\r\nWindow=0\r\n\r\n[TableDef]\r\nCUSTOMER=0,20\r\nCITY=0,14\r\nORDERED=2,8\r\nQTY=1,5,0\r\n"
+                    "\r\nWindow=0\r\nRecords=" + std::to_string(rows.size()) +
+                    "\r\n\r\n[TableDef]\r\nCUSTOMER=0,20\r\nCITY=0,14\r\nORDERED=2,8\r\nQTY=1,5,0\r\n"
                     "AMOUNT=1,8,2\r\n";
     const char* names[] = {"CUSTOMER", "CITY", "ORDERED", "QTY", "AMOUNT"};
     for (std::size_t r = 0; r < rows.size(); ++r) {

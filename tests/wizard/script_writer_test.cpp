@@ -67,16 +67,16 @@ TEST(ScriptWriter, ColumnarGolden) {
                      "[Title]",
                      "[PageHeader]",
                      "TextField=\"Name\", F,0.00, 0, U",
-                     "TextField=\"Amount\", F,3.00, 2, U",
+                     "TextField=\"Amount\", F,2.90, 2, U",
                      "[Record]",
                      "CharField=NAME, F,0.0, 0, , 27",
-                     "NumField=AMOUNT, F,2.5, 2, , 10,2",
+                     "NumField=AMOUNT, F,2.4, 2, , 10,2",
                      "[PageFooter]",
                      "[PageFooter]",
                      "TextField=\"Page \", F, 3.00, 1, B",
                      "CalcNum=wizPage, T, 4.0, 2, B, 3, 0, 0, \"PageNo()\"",
                      "[Summary]",
-                     "CalcNum=wizGrTot1, F, 2.5, 2, , 10, 2, 0, 1, AMOUNT, G, A, T",
+                     "CalcNum=wizGrTot1, F, 2.4, 2, , 10, 2, 0, 1, AMOUNT, G, A, T",
                      "",
                      "; SORT SECTION",
                      "[Sort]",
@@ -194,7 +194,7 @@ TEST(ScriptWriter, TotalsFitTheirSums) {
                 EXPECT_NE(line.find(", 2, , " + digits + ", " + decimals + ", 0, "), std::string::npos) << line;
             }
         }
-        EXPECT_EQ(ComputeColumnLayout(s, c)[0].width, k.digits + k.decimals + 2);
+        EXPECT_EQ(ComputeColumnLayout(s, c)[0].width, std::max(FieldColumnWidth(s, "N"), k.digits + k.decimals));
     }
 }
 
