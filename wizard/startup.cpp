@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <limits>
+#include <optional>
 
+#include "platform/files/file_ops.h"
 #include "platform/profile/profile.h"
 #include "wizard/designer_window.h"
 #include "wizard/wizard_numbers.h"
@@ -38,9 +40,9 @@ std::int16_t toInteger(double v) {
     return static_cast<std::int16_t>(std::clamp<long>(roundHalfEven(v), -32768, 32767));
 }
 
-// The designer's window: an unsigned decimal number. Anything else (a sign,
-// an exponent, more than 64 bits) names no window and reads 0.
-std::uint64_t windowNumber(const std::string& text) {
+// The designer's window (or process): an unsigned decimal number. Anything
+// else (a sign, an exponent, more than 64 bits) names none and reads 0.
+std::uint64_t unsignedNumber(const std::string& text) {
     const std::string t = trimBlanks(text);
     std::uint64_t v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -82,37 +84,58 @@ void WriteScriptComment(WizardState& state, const std::string& key, const std::s
     state.headerComments.push_back("; " + key + ": " + value);
 }
 
-InputError ReadTableDef(WizardState& state) {
-    std::ifstream in(state.inputPath, std::ios::binary);
-    if (!in) return InputError::NoTableDef;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kInputLine) line.resize(kInputLine);
-        lines.push_back(std::move(line));
-    }
-    std::size_t at = 0;
+namespace {
+
+// The input file's bytes. A folder, a device or a pipe is refused before
+// anything is read (so that none blocks or reads without end), and so is a
+// file beyond the limit every whole-file reader keeps.
+std::optional<std::string> readInput(const WizardState& state, std::string* error) {
+    std::string why;
+    auto text = files::readRegularFile(state.inputPath, files::kWholeFileLimit, &why);
+    if (!text && error) *error = why;
+    return text;
+}
+
+// The type code of a definition: the number before its first comma as an
+// integer. One beyond an int is no type the wizard knows, as the nearest
+// int is none either.
+int typeCode(std::string_view text) {
+    constexpr double kLowest = std::numeric_limits<int>::min(), kHighest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(leadingNumber(text)), kLowest, kHighest));
+}
+
+InputError parseTableDef(WizardState& state, std::string_view text) {
+    std::size_t pos = 0;
+    // The next line, without its line end, cut as the wizard's line buffer
+    // cuts it.
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size()) return false;
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = line.substr(0, kInputLine);
+        return true;
+    };
     // FindLineStarting: from the current line on, compared with exact case.
-    auto findLineStarting = [&](const std::string& text) {
-        while (at < lines.size()) {
-            if (lines[at++].starts_with(text)) return true;
-        }
+    auto findLineStarting = [&](std::string_view start) {
+        for (std::string_view line; nextLine(line);)
+            if (line.starts_with(start)) return true;
         return false;
     };
     if (!findLineStarting("[TableDef]")) return InputError::NoTableDef;
 
     state.fields.clear();
     state.numericFields.clear();
-    while (at < lines.size()) {
-        const std::string& line = lines[at++];
+    for (std::string_view line; nextLine(line);) {
         const auto eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) break;  // the blank line after the definitions
+        if (eq == std::string_view::npos || eq == 0) break;  // the blank line after the definitions
         FieldDef f;
-        f.name = line.substr(0, eq);
-        std::string rest = line.substr(eq + 1);
+        f.name = std::string(line.substr(0, eq));
+        std::string_view rest = line.substr(eq + 1);
         const auto comma = rest.find(',');
-        f.type = static_cast<int>(leadingNumber(rest.substr(0, comma)));
-        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        f.type = typeCode(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         f.size = trimBlanks(rest);
         if (f.type == kTypeNumeric) state.numericFields.push_back(f.name);
         state.fields.push_back(std::move(f));
@@ -135,7 +158,17 @@ InputError ReadTableDef(WizardState& state) {
     return InputError::None;
 }
 
-InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env) {
+}  // namespace
+
+InputError ReadTableDef(WizardState& state, std::string* error) {
+    const auto text = readInput(state, error);
+    if (!text) return InputError::Unreadable;
+    state.inputRead = true;
+    return parseTableDef(state, *text);
+}
+
+InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env,
+                       std::string* error) {
     state.appDir = env.appDir;
     if (!state.appDir.empty() && state.appDir.back() != '/') state.appDir += '/';
     state.scriptComplete = false;
@@ -145,6 +178,9 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     // Every argument is written into the script's lines; a line break would
     // start lines of its own there.
     if (std::any_of(args.begin(), args.end(), holdsLineBreak)) return InputError::LineBreakInArguments;
+    const auto input = readInput(state, error);
+    if (!input) return InputError::Unreadable;
+    state.inputRead = true;
 
     std::string command;
     for (const std::string& a : args) command += withoutSemicolon(a) + ";";
@@ -170,7 +206,10 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     }
 
     const std::string window = systemKey("Window");
-    state.designerWindow = windowNumber(window);
+    state.designerWindow = unsignedNumber(window);
+    // A process id is a positive int; anything else names no process.
+    const std::uint64_t process = unsignedNumber(systemKey("Process"));
+    state.designerProcess = process <= std::numeric_limits<int>::max() ? static_cast<int>(process) : 0;
     ReadDesignerRect(state, systemKey("WindowRect"));
     state.dateOrder = dateOrderOf(systemKey("DateOrder"));
 
@@ -194,11 +233,11 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
         // Beside the program, else the bare name in the profile folder, as
         // the designer finds its own.
         const std::string name = xbase ? "kzd.ini" : "kqd.ini";
-        settings = std::ifstream(state.appDir + name) ? state.appDir + name : name;
+        settings = files::isRegularFile(state.appDir + name) ? state.appDir + name : name;
     }
     state.deleteWorkFiles = profile::getString(settings, "Special", "SaveWizScript", {}, kIniBuffer) != "1";
     WriteScriptComment(state, "Report Dictionary", "0");
-    return ReadTableDef(state);
+    return parseTableDef(state, *input);
 }
 
 }  // namespace kz::wiz

@@ -18,15 +18,16 @@ void ParseCommandLine(const std::vector<std::string>& args, WizardState& state);
 // WriteScriptComment: one leading comment line "; key: value".
 void WriteScriptComment(WizardState& state, const std::string& key, const std::string& value);
 
-// NoTableDef: the input file has no "[TableDef]" line (or cannot be read);
+// NoTableDef: the input file has no "[TableDef]" line; Unreadable: it is
+// no regular file, is too large or cannot be opened (the reason names it);
 // LineBreakInArguments: an argument holds a line break, which the script's
 // lines cannot carry.
-enum class InputError { None, NoTableDef, LineBreakInArguments };
+enum class InputError { None, NoTableDef, Unreadable, LineBreakInArguments };
 
 // ReadTableDef: the field definitions and up to 20 sample records of the
-// input file. NoTableDef when the file has no "[TableDef]" line (or cannot
-// be read).
-InputError ReadTableDef(WizardState& state);
+// input file. NoTableDef when the file has no "[TableDef]" line,
+// Unreadable with the reason in *error when it cannot be read.
+InputError ReadTableDef(WizardState& state, std::string* error = nullptr);
 
 // What start-up reads besides the arguments.
 struct StartupEnvironment {
@@ -39,7 +40,10 @@ struct StartupEnvironment {
 
 // Start-up from the arguments to the field and sample tables: paths, the
 // header comments, edition and title, pitch and page width, the order of
-// the sample dates, the work-file setting. An error ends the wizard.
-InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env);
+// the sample dates, the work-file setting. An error ends the wizard; an
+// unreadable input file is refused before anything else is read, with the
+// reason in *error.
+InputError StartWizard(WizardState& state, const std::vector<std::string>& args, const StartupEnvironment& env,
+                       std::string* error = nullptr);
 
 }  // namespace kz::wiz

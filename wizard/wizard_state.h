@@ -58,12 +58,14 @@ struct WizardState {
     std::string appDir;  // ends with '/'
     bool scriptComplete = false;
     bool deleteWorkFiles = true;  // false when the designer keeps the work files
+    bool inputRead = false;       // the input file was read as one: the wizard's to remove at its end
     bool newReportKind = false;
 
     WizardEdition edition = WizardEdition::Xbase;
     std::string wizardTitle;
     std::string masterDir, masterFileName, masterBaseName, masterDisplayName;
     std::uint64_t designerWindow = 0;
+    int designerProcess = 0;  // the designer's process id, when the input file names it
     std::string decimalSeparator = ".";
     std::string dateOrder = "MDY";  // month, day and year in the sample dates, as the designer wrote them
     // The master table's records where the designer could count them: its

@@ -70,11 +70,15 @@ QDialog* WizardWindows::form(const std::string& name) const {
 
 bool WizardWindows::start() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const wiz::InputError read = wiz::StartWizard(state_, args_, env_);
+    std::string why;
+    const wiz::InputError read = wiz::StartWizard(state_, args_, env_, &why);
     if (read != wiz::InputError::None) {
         QApplication::restoreOverrideCursor();
-        fatalError(read == wiz::InputError::NoTableDef ? "No TableDef Section"
-                                                       : "A line break in the command line: the wizard cannot use it");
+        switch (read) {
+        case wiz::InputError::NoTableDef: fatalError("No TableDef Section"); break;
+        case wiz::InputError::Unreadable: fatalError("The wizard's input file cannot be read: " + why); break;
+        default: fatalError("A line break in the command line: the wizard cannot use it"); break;
+        }
         return false;
     }
     wiz::ReadTableRecords(state_);
@@ -124,10 +128,15 @@ bool WizardWindows::start() {
 
 void WizardWindows::centerOnDesigner(QDialog* f) {
     if (!f) return;
-    // The size the window takes when shown: its layout's minimum at least.
+    // The size the window takes when shown: its layout's minimum at least,
+    // and at its width the height its wrapped instructions take there (the
+    // minimum counts them at another width), so that no row is squeezed.
     if (QLayout* layout = f->layout()) {
         layout->activate();
-        f->resize(f->size().expandedTo(f->minimumSizeHint()));
+        QSize size = f->size().expandedTo(f->minimumSizeHint());
+        if (layout->hasHeightForWidth())
+            size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        f->resize(size);
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "platform/ui/message_dialog.h"
 
@@ -285,6 +286,24 @@ TEST_F(WizardWindowsTest, EveryWindowStandsOverTheDesignerWithItsCaptionWhole) {
     EXPECT_GE(centred, 8);
 }
 
+// Every window is tall enough for its rows where it stands: a text box
+// (the grouped layout's title box under its long instructions among them)
+// shows its text whole.
+TEST_F(WizardWindowsTest, EveryTextBoxStandsAtItsFullHeight) {
+    ASSERT_TRUE(start());
+    for (const char* name : {"frmS2IR", "frmS3IR", "frmBCSort", "frmS4IR", "frmS2GC", "frmGCTotals", "frmGCSort",
+                             "frmGCLayout", "frmS2", "frmS3", "frmS4"}) {
+        QDialog* f = form(name);
+        f->show();
+        QApplication::processEvents();
+        for (const QLineEdit* box : f->findChildren<QLineEdit*>()) {
+            if (!box->isVisible()) continue;
+            EXPECT_GE(box->height(), box->minimumSizeHint().height()) << name << " " << box->objectName().toStdString();
+        }
+        f->hide();
+    }
+}
+
 TEST_F(WizardWindowsTest, FieldsDraggedOutOfTheListShowWholeAndLeaveTheListAsItWas) {
     kz::test::writeFile(input(), manyFieldsInput());
     ASSERT_TRUE(start());
@@ -344,6 +363,18 @@ TEST_F(WizardWindowsTest, PlainLettersAnswerTheQuestions) {
     EXPECT_EQ(asked, (std::vector<std::string>{"You will lose your work.  Are you sure?", "Cancel Wizards?",
                                                "Cancel Wizards?"}));
     EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript});
+}
+
+// An input that is no file (a pipe here, which would block its open) is
+// refused at once, named with its cause, and left where it was.
+TEST_F(WizardWindowsTest, AnInputThatIsNoFileIsNamedAndLeftAlone) {
+    std::filesystem::remove(input());
+    ASSERT_EQ(::mkfifo(input().c_str(), 0600), 0);
+    EXPECT_FALSE(start());
+    EXPECT_EQ(messages, std::vector<std::string>{"The wizard's input file cannot be read: " + input().string() +
+                                                 " is not a file"});
+    EXPECT_EQ(finished, std::vector<int>{wiz::kExitFailed});
+    EXPECT_TRUE(std::filesystem::is_fifo(input()));
 }
 
 TEST_F(WizardWindowsTest, AFailedStartUpEndsTheWizard) {

@@ -2,8 +2,13 @@
 // field definitions and sample rows, the header comments and the work-file
 // setting, under a "." and a "," locale.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/test_support.h"
+#include "wizard/end_wizard.h"
 #include "wizard/samples.h"
 #include "wizard/script_writer.h"
 #include "wizard/startup.h"
@@ -109,9 +114,6 @@ TEST(WizardStartup, AnInputFileWithoutTableDefEndsTheWizard) {
     WizardState s;
     EXPECT_EQ(StartWizard(s, {(dir / "in.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
               InputError::NoTableDef);
-    WizardState missing;
-    EXPECT_EQ(StartWizard(missing, {(dir / "none.txt").string(), (dir / "out.spt").string(), "/d/x.dbf"}, env),
-              InputError::NoTableDef);
     // Definitions straight to the end of the file: no sample rows.
     kz::test::writeFile(dir / "defs.txt", "[System]\r\nProduct=0\r\n\r\n[TableDef]\r\nNAME=0,10");
     WizardState defs;
@@ -173,10 +175,56 @@ TEST(WizardStartup, ALineBreakInAnArgumentIsRefused) {
     }
 }
 
+// An input that is no file the wizard can read is refused before anything
+// else is read, at once (a pipe never blocks, a device is never read, a
+// huge file is not taken in), with the file and the true cause named; the
+// refused input is left where it was.
+TEST(WizardStartup, AnInputThatIsNoReadableFileIsRefusedAndNamed) {
+    kz::test::TempDir dir;
+    const std::filesystem::path fifo = dir / "fifo.ini", huge = dir / "huge.ini", locked = dir / "locked.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Three gigabytes that take no room: a sparse file.
+    kz::test::writeFile(huge, inputFile("Product=0\r\n", 1));
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+    kz::test::writeFile(locked, inputFile("Product=0\r\n", 1));
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // reads a file whatever its permissions
+    struct Case {
+        std::filesystem::path input;
+        std::string cause;
+    } const cases[] = {
+        {dir.path(), " is not a file"},  {"/dev/zero", " is not a file"},
+        {fifo, " is not a file"},        {huge, " is too large"},
+        {locked, ": Permission denied"}, {dir / "none.ini", ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        if (root && c.input == locked) continue;
+        StartupEnvironment env;
+        env.appDir = dir.path().string();
+        env.designerSettings = (dir / "kzd.ini").string();
+        WizardState s;
+        std::string why;
+        EXPECT_EQ(StartWizard(s, {c.input.string(), (dir / "out.spt").string(), "/d/x.dbf"}, env, &why),
+                  InputError::Unreadable)
+            << c.input;
+        EXPECT_NE(why.find(c.input.string()), std::string::npos) << why;
+        EXPECT_NE(why.find(c.cause), std::string::npos) << why;
+        EXPECT_TRUE(s.fields.empty());
+        // What was refused is no work file of the wizard's (a device is not
+        // even offered).
+        if (c.input != "/dev/zero") EndWizardFiles(s, true);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::filesystem::file_size(huge), std::uintmax_t{3} << 30);
+    EXPECT_TRUE(std::filesystem::exists(locked));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 // The input files the fuzzer found unsound: a date sample of one long run
 // of digits, a window number below 0 or beyond any integer, pitch and page
-// width not a number or out of range. Read, previewed and written into a
-// script, with the sanitizers watching.
+// width not a number or out of range, a field type beyond an int either
+// way. Read, previewed and written into a script, with the sanitizers
+// watching.
 TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
     for (const char* name :
@@ -201,6 +249,28 @@ TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
         for (std::size_t i = 0; i < s.fields.size() && i < choices.fields.size(); ++i)
             choices.fields[i] = choices.headings[i] = s.fields[i].name;
         EXPECT_NE(ColumnScript(s, choices).find("DateField=DUE"), std::string::npos) << name;
+    }
+    // A type code of 20 digits or below the smallest int is no type the
+    // wizard knows: the field is read, shown as text and aligned as none.
+    for (const char* name : {"wizard-input-type-huge.ini", "wizard-input-type-negative.ini"}) {
+        kz::test::TempDir dir;
+        std::filesystem::copy_file(kz::test::sharedFixture(std::string("damaged/") + name), dir / "in.ini");
+        StartupEnvironment env;
+        env.appDir = dir.path().string();
+        env.designerSettings = (dir / "kzd.ini").string();
+        WizardState s;
+        ASSERT_EQ(StartWizard(s, {(dir / "in.ini").string(), (dir / "out.spt").string(), "/d/T.DBF"}, env),
+                  InputError::None)
+            << name;
+        ASSERT_EQ(s.fields.size(), 1u) << name;
+        EXPECT_TRUE(s.fields[0].type > kTypeTime || s.fields[0].type < kTypeCharacter) << name;
+        EXPECT_TRUE(s.numericFields.empty()) << name;
+        EXPECT_EQ(FieldAlignCode(s, "NAME"), "") << name;
+        EXPECT_EQ(SortPreviewValues(s, "NAME", 7), std::vector<std::string>{"a"}) << name;
+        ColumnReportChoices choices;
+        choices.record = true;
+        choices.fields[0] = choices.headings[0] = "NAME";
+        EXPECT_NE(ColumnScript(s, choices).find("NAME"), std::string::npos) << name;
     }
 }
 
