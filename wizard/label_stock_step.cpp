@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files/file_ops.h"
+#include "platform/profile/profile.h"
 #include "wizard/wizard_numbers.h"
 
 namespace kz::wiz {
@@ -22,30 +23,46 @@ double boxNumber(const std::string& text, const std::string& sep) {
 
 }  // namespace
 
-std::vector<doc::LabelStock> ReadWizardStocks(const std::string& file, bool* opened) {
+std::vector<WizardStock> ReadWizardStocks(const std::string& file, bool* opened) {
     const bool readable = files::canOpenForRead(file);
     if (opened) *opened = readable;
     if (!readable) return {};
-    std::vector<doc::LabelStock> stocks = doc::ReadLabelStocks(file);
-    if (stocks.size() > static_cast<std::size_t>(kMaxStockEntries)) stocks.resize(kMaxStockEntries);
+    // The entries the designer's parser takes, each with its own texts.
+    std::vector<WizardStock> stocks;
+    for (const auto& [key, value] : profile::sectionEntries(file, "Labels")) {
+        if (stocks.size() == static_cast<std::size_t>(kMaxStockEntries)) break;
+        const auto stock = doc::parseLabelStock(key, value);
+        if (!stock) continue;
+        WizardStock w{*stock, {}};
+        // Fields 3 to 10 follow the description and the unit mark.
+        std::size_t at = 0;
+        for (int field = 0; field < 10 && at <= value.size(); ++field) {
+            const std::size_t comma = std::min(value.find(',', at), value.size());
+            if (field >= 2)
+                w.measures[static_cast<std::size_t>(field - 2)] = leadingNumber(value.substr(at, comma - at));
+            at = comma + 1;
+        }
+        stocks.push_back(std::move(w));
+    }
     return stocks;
 }
 
-StockDisplay DescribeStock(const doc::LabelStock& stock, const std::string& sep) {
+StockDisplay DescribeStock(const WizardStock& entry, const std::string& sep) {
+    const doc::LabelStock& stock = entry.stock;
     StockDisplay d;
     const bool metric = stock.kind == doc::LabelKind::A4;
     d.frameCaption = std::string("Avery Label Specification") +
                      (metric ? " (dimensions in centimeters)" : " (dimensions in inches)");
     d.labelType = firstWord(stock.description);
-    // The stock keeps tenths of a millimetre (A4 sheets) or hundredths of
-    // an inch: both read as the shown unit divided by 100.
-    auto shown = [](int v) { return v / 100.0; };
-    d.height = fixedText(shown(stock.height), 3, sep);
-    d.width = fixedText(shown(stock.width), 3, sep);
+    // Millimetres are shown as centimetres; inches as they are.
+    const double unit = metric ? 10.0 : 1.0;
+    const auto& m = entry.measures;
+    d.height = fixedText(m[0] / unit, 3, sep);
+    d.width = fixedText(m[1] / unit, 3, sep);
     d.across = std::to_string(stock.across);
     d.down = std::to_string(stock.down);
-    d.topMargin = fixedText(shown(stock.topMargin), 2, sep);
-    d.gap = fixedText(std::max(0.0, shown(stock.recordWidth - stock.width)), 2, sep);
+    d.topMargin = fixedText(m[4] / unit, 2, sep);
+    d.gap = fixedText(std::max(0.0, (m[6] - m[1]) / unit), 2, sep);
     return d;
 }
 
@@ -95,7 +112,9 @@ std::string SpinWidth(const std::string& text, bool up, const std::string& sep) 
 }
 
 std::string SpinAcross(const std::string& text, bool up) {
-    const auto v = static_cast<long>(leadingNumber(text));
+    // Any number a box can hold; beyond the box's limit its range check
+    // takes it back.
+    const auto v = static_cast<long>(std::clamp(leadingNumber(text), -1e9, 1e9));
     if (!up && v <= 1) return text;
     return std::to_string(up ? v + 1 : v - 1);
 }

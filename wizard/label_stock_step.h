@@ -3,6 +3,7 @@
 // file (read with the designer's parser, so that every stock offered is
 // one the designer applies), the measurements shown for a stock, and the
 // user-defined size boxes with their limits and spin steps.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,18 @@ namespace kz::wiz {
 
 inline constexpr int kMaxStockEntries = 198;
 
+// A stock as the step offers it: the designer's record of it, which the
+// report gets, and its measurements (fields 3 to 10: height, width,
+// across, down, top margin, side margin, record width, record height) as
+// the file writes them, which the step shows.
+struct WizardStock {
+    doc::LabelStock stock;
+    std::array<double, 8> measures{};
+};
+
 // The stocks of the file in file order; nothing when it cannot be read
 // (then opened tells false).
-std::vector<doc::LabelStock> ReadWizardStocks(const std::string& file, bool* opened);
+std::vector<WizardStock> ReadWizardStocks(const std::string& file, bool* opened);
 
 // What the step shows for a stock.
 struct StockDisplay {
@@ -22,7 +32,7 @@ struct StockDisplay {
     std::string labelType;  // the description's first word
     std::string height, width, across, down, topMargin, gap;
 };
-StockDisplay DescribeStock(const doc::LabelStock& stock, const std::string& decimalSeparator);
+StockDisplay DescribeStock(const WizardStock& stock, const std::string& decimalSeparator);
 // "User-defined": the defaults 2, 3.5 and 2.
 StockDisplay UserDefinedDisplay(const std::string& decimalSeparator);
 

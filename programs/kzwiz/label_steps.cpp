@@ -198,7 +198,7 @@ bool WizardWindows::loadStockStep() {
         endWizard(true);
         return false;
     }
-    for (const doc::LabelStock& s : stocks_) list->addItem(qt(s.name));
+    for (const wiz::WizardStock& s : stocks_) list->addItem(qt(s.stock.name));
     connect(list, &QComboBox::currentIndexChanged, this, [this](int index) { chooseStock(index); });
     // A size is checked when the box is left (or Enter pressed), not on
     // every key: "0" on the way to "0.75" is no size yet.

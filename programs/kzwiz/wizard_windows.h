@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "document/label_stocks.h"
 #include "wizard/column_slots.h"
+#include "wizard/label_stock_step.h"
 #include "wizard/label_lines.h"
 #include "wizard/script_writer.h"
 #include "wizard/sort_list.h"
@@ -39,6 +39,9 @@ public:
     // start page. False when the wizard ended during start-up.
     bool start();
     bool ended() const { return ended_; }
+    // Ends the wizard as Cancel does, without asking: the designer is gone,
+    // or the program was asked to end.
+    void endWithoutAsking() { endWizard(); }
     int exitCode() const { return exitCode_; }
     // A window by its form name ("frmStart", "frmS2IR"...), for the tests
     // and the screens.
@@ -137,7 +140,7 @@ private:
     wiz::SortList columnarSort_{false};
     wiz::SortList groupedSort_{true};
     wiz::SortList labelSort_{false};
-    std::vector<doc::LabelStock> stocks_;
+    std::vector<wiz::WizardStock> stocks_;
     bool ended_ = false;
     int exitCode_ = 0;
     bool refreshing_ = false;

@@ -90,11 +90,12 @@ TEST(LabelStockModel, StocksFromTheDesignersFile) {
                         "L-ADDR=Address label,L,1,2.5,3,10,0.5,0.19,2.75,1\r\n"
                         "A-ADDR=Address,A,38.1,99.1,2,7,15.1,4.6,101.6,38.1\r\n"
                         "NARROW=Narrow,L,1,2.5,3,10,0.5,0.19,2,1\r\n"
-                        "BAD=Broken,X,1,1,1,1,1,1,1,1\r\n");
+                        "BAD=Broken,X,1,1,1,1,1,1,1,1\r\n"
+                        "L-ADDR-30=Address,L,1,2.625,3,10,0.5,0.19,2.75,1\r\n");
     bool opened = false;
     const auto stocks = ReadWizardStocks((dir / "kzlabels.ini").string(), &opened);
     ASSERT_TRUE(opened);
-    ASSERT_EQ(stocks.size(), 3u);  // the broken one is no stock the designer applies
+    ASSERT_EQ(stocks.size(), 4u);  // the broken one is no stock the designer applies
     for (const std::string sep : {".", ","}) {
         const StockDisplay inch = DescribeStock(stocks[0], sep);
         EXPECT_EQ(inch.frameCaption, "Avery Label Specification (dimensions in inches)");
@@ -107,6 +108,9 @@ TEST(LabelStockModel, StocksFromTheDesignersFile) {
         EXPECT_EQ(metric.height, "3" + sep + "810");
         EXPECT_EQ(metric.width, "9" + sep + "910");
         EXPECT_EQ(DescribeStock(stocks[2], sep).gap, "0" + sep + "00");
+        // Shown as the stock writes them, not as the designer keeps them
+        // (in hundredths of an inch).
+        EXPECT_EQ(DescribeStock(stocks[3], sep).width, "2" + sep + "625");
         EXPECT_EQ(UserDefinedDisplay(sep).width, "3" + sep + "5");
     }
     bool none = true;
