@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 #include "app/frame_commands.h"
 #include "app/kz_app.h"
@@ -175,10 +177,18 @@ bool IsWizardAvailable(CKzApp& app) {
 std::string wizardMissingText(CKzApp& app) {
     const std::string configured = app.settings().ini().getString("Special", "WizardEXE", "", 261);
     if (!configured.empty()) return "Report Wizards: no wizard program at " + configured + " (WizardEXE)";
+    // The program's folder and the App Paths folder, each named once.
     std::string places;
+    std::vector<std::filesystem::path> named;
     for (const std::string* folder : {&app.libraryManager().programFolder(), &app.libraryManager().appPathsFolder()}) {
         if (folder->empty()) continue;
-        places += (places.empty() ? "" : " or ") + *folder + "kzwiz";
+        const std::filesystem::path program = std::filesystem::path(*folder) / "kzwiz";
+        std::error_code ec;
+        std::filesystem::path same = std::filesystem::weakly_canonical(program, ec);
+        if (ec) same = program.lexically_normal();
+        if (std::find(named.begin(), named.end(), same) != named.end()) continue;
+        named.push_back(same);
+        places += (places.empty() ? "" : " or ") + program.string();
     }
     return "Report Wizards: no wizard program at " + (places.empty() ? std::string("kzwiz") : places);
 }
@@ -206,7 +216,9 @@ Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
     // A private folder: nobody else can put or read a file in it.
     std::string error;
     const auto work = files::privateWorkFolder(&error);
-    std::string pattern = ((work ? *work : std::filesystem::temp_directory_path()) / "kzwiz-XXXXXX").string();
+    std::string pattern =
+        ((work ? *work : std::filesystem::temp_directory_path()) / (std::string(wiz::kHandoverFolderPrefix) + "XXXXXX"))
+            .string();
     if (!::mkdtemp(pattern.data())) {
         closeReport();
         doc->MessageDialog(kMsgError, messageText(kStrCannotOpenScript) + "\n" + pattern);
@@ -221,6 +233,8 @@ Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
     const int page = s[kRsLandscape] ? s[kRsPageLength] : s[kRsPageWidth];
     settings.pageWidthInches = page / 254.0 - (s[kRsLeftMargin] + s[kRsRightMargin]) / unit;
     settings.decimalSeparator = doc->programIntl.decimal;
+    settings.process = static_cast<int>(::getpid());
+    settings.dates = doc::WizardDateOrder(doc->Content().formats.shortDate);
     settings.recordLimit = app.settings().ini().getInt("Special", "WizardRecordLimit", 20);
     if (const CMainFrame* frame = app.mainFrame(); frame && frame->isVisible()) {
         const QRect r = frame->frameGeometry();

@@ -1,11 +1,13 @@
 #include "document/wizard_input.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "document/doc_strings.h"
 #include "document/sum_digits.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "model/plain_dates.h"
 #include "model/run_hooks.h"
 #include "platform/files/file_ops.h"
 #include "platform/strings/message_text.h"
@@ -16,9 +18,14 @@ namespace {
 
 constexpr std::size_t kSampleValueLength = 50;
 constexpr std::size_t kMemoSampleLength = 255;  // the memo's text read for a sample
-// The sample values write dates month first (formatPlainValue); the wizard
-// reads them, and orders them, by this key.
-constexpr const char* kSampleDateOrder = "MDY";
+
+// The DateOrder key: the order of the sample dates, by which the wizard
+// reads and sorts them.
+std::string dateOrderKey(const DateOrder& dates) {
+    std::string key;
+    for (const char c : dates.order) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
 
 // A table's own field: no calculation, total, duplicate or user entry.
 bool isTableField(const FieldEntry& e) {
@@ -26,6 +33,17 @@ bool isTableField(const FieldEntry& e) {
 }
 
 }  // namespace
+
+DateOrder WizardDateOrder(std::string_view shortDatePicture) {
+    DateOrder dates;
+    updateDateOrder(shortDatePicture, dates);
+    const std::string key = dateOrderKey(dates);
+    if (key != "MDY" && key != "DMY" && key != "YMD") dates = DateOrder{{'m', 'd', 'y'}, dates.separator};
+    // A separator that is a digit, a line end or "=" would change the line.
+    const auto sep = static_cast<unsigned char>(dates.separator);
+    if (std::isdigit(sep) || sep < ' ' || sep == '=') dates.separator = '/';
+    return dates;
+}
 
 std::string WizardFieldDefinition(const FieldEntry& e) {
     if (!isTableField(e)) return {};
@@ -64,11 +82,15 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
     if (settings.windowWidth > 0 && settings.windowHeight > 0)
         text += "WindowRect=" + std::to_string(settings.windowLeft) + "," + std::to_string(settings.windowTop) + "," +
                 std::to_string(settings.windowWidth) + "," + std::to_string(settings.windowHeight) + "\r\n";
-    text += std::string("DateOrder=") + kSampleDateOrder + "\r\n";
+    if (settings.process > 0) text += "Process=" + std::to_string(settings.process) + "
+";
+    text += "DateOrder=" + dateOrderKey(settings.dates) + "
+";
     // The wizard sizes its sums by the table's records, as the instant
     // report does; without the count it leaves them room for millions.
     if (const auto records = MasterRecordCount(model, settings.sql))
-        text += "Records=" + std::to_string(*records) + "\r\n";
+        text += "Records=" + std::to_string(*records) + "
+";
     text += "\r\n[TableDef]\r\n";
     std::vector<FieldEntry*> fields;
     for (const auto& e : model.fields)
@@ -100,7 +122,7 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
                 }
                 value.assign(memo, static_cast<std::size_t>(n));
             } else if (e->value) {
-                value = formatPlainValue(*e, e->value, -1);
+                value = formatPlainValue(*e, e->value, -1, settings.dates);
             }
             // A value is one line of the file.
             for (char& c : value)

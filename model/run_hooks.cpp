@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/field_entry.h"
+#include "model/plain_dates.h"
 #include "services/calendar.h"
 
 namespace kz {
@@ -20,12 +21,20 @@ RunHooks& noRunHooks() {
 
 namespace {
 
-std::string dateText(std::int32_t day) {
+std::string dateText(std::int32_t day, const DateOrder& dates) {
     if (!isValidDay(day)) return {};
     const DateRecord d = dateOfDay(day);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month, d.day, d.year);
-    return buf;
+    std::string text;
+    for (const char part : dates.order) {
+        if (!text.empty()) text += dates.separator;
+        char buf[16];
+        if (part == 'y' || part == 'Y')
+            std::snprintf(buf, sizeof buf, "%04d", d.year);
+        else
+            std::snprintf(buf, sizeof buf, "%02d", part == 'd' || part == 'D' ? d.day : d.month);
+        text += buf;
+    }
+    return text;
 }
 
 std::string timeText(double micros) {
@@ -39,6 +48,10 @@ std::string timeText(double micros) {
 }  // namespace
 
 std::string formatPlainValue(const FieldEntry& entry, const std::uint8_t* value, int width) {
+    return formatPlainValue(entry, value, width, DateOrder{});
+}
+
+std::string formatPlainValue(const FieldEntry& entry, const std::uint8_t* value, int width, const DateOrder& dates) {
     std::string text;
     bool number = false;
     if (value) {
@@ -60,11 +73,11 @@ std::string formatPlainValue(const FieldEntry& entry, const std::uint8_t* value,
             std::memcpy(&day, value, sizeof day);
             std::memcpy(&micros, value + 4, sizeof micros);
             if (type & kFfDate) {
-                text = dateText(day);
+                text = dateText(day, dates);
             } else if (type & kFfTime) {
                 text = timeText(micros);
             } else {
-                text = dateText(day);
+                text = dateText(day, dates);
                 const std::string t = timeText(micros);
                 if (!text.empty() && !t.empty()) text += ' ';
                 text += t;

@@ -251,6 +251,51 @@ TEST_F(DesignerHandover, TheDesignerStaysWhileTheWizardRuns) {
     EXPECT_FALSE(std::filesystem::exists(work));
 }
 
+// The sample dates come in the designer's date order: set day first, the
+// wizard shows and sorts the same dates as set month first, each with its
+// day and month changed places, so that they read as the report prints
+// them.
+TEST_F(DesignerHandover, SampleDatesComeInTheDesignersDateOrder) {
+    std::map<std::string, std::vector<std::string>> previews;
+    for (const std::string picture : {"M/d/yy", "d/M/yy"}) {
+        doc->programIntl.shortDate = picture;
+        ASSERT_NO_FATAL_FAILURE(chooseWizard());
+        const bool dayFirst = picture.front() == 'd';
+        EXPECT_NE(runner.inputSeen.find(dayFirst ? "\r\nDateOrder=DMY\r\n" : "\r\nDateOrder=MDY\r\n"),
+                  std::string::npos)
+            << runner.inputSeen.substr(0, 300);
+        click(form("frmStart"), "cmdBasic");
+        QDialog* s1 = form("frmS2IR");
+        ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+        click(s1, "cmdNext");
+        click(form("frmS3IR"), "cmdNext");
+        QDialog* sort = form("frmBCSort");
+        ASSERT_NO_FATAL_FAILURE(dragField(sort, "ORDERED", control<QListWidget>(sort, "lstSort")->viewport()));
+        auto* preview = control<QListWidget>(sort, "lstPreview");
+        for (int i = 0; i < preview->count(); ++i) previews[picture].push_back(preview->item(i)->text().toStdString());
+        hook.answerMessage(kIdYes);  // "Cancel Wizards?"
+        click(sort, "cmdCancel");
+        EXPECT_FALSE(WizardRunning());
+        runner.wizard.reset();
+    }
+    const std::vector<std::string>& monthFirst = previews["M/d/yy"];
+    ASSERT_GE(monthFirst.size(), 3u);
+    std::vector<std::string> swapped;
+    const std::regex date(R"((\d\d)/(\d\d)/(\d{4}))");
+    for (const std::string& d : monthFirst) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(d, m, date)) << d;
+        swapped.push_back(std::string(m[2]) + "/" + std::string(m[1]) + "/" + std::string(m[3]));
+    }
+    EXPECT_EQ(previews["d/M/yy"], swapped);
+    // Month first, in the order of the calendar.
+    std::vector<std::string> byDate = monthFirst;
+    std::sort(byDate.begin(), byDate.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(6) + a.substr(0, 5) < b.substr(6) + b.substr(0, 5);
+    });
+    EXPECT_EQ(monthFirst, byDate);
+}
+
 // Memo fields reach the wizard with their text, as the report prints them.
 TEST_F(DesignerHandover, MemoSamplesCarryTheirText) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
@@ -285,6 +330,23 @@ TEST_F(DesignerHandover, AGreyedReportWizardsSaysWhereTheWizardWasLookedFor) {
     EXPECT_EQ(status, tip);
     EXPECT_TRUE(frame->findChild<QLabel*>("pane0")->text().isEmpty());
     EXPECT_FALSE(doc->reportOpen);
+}
+
+// Started again from the same folder, the designer finds that folder as
+// its App Paths folder too: the greyed Report Wizards names it once.
+TEST_F(DesignerHandover, AGreyedReportWizardsNamesEachPlaceOnce) {
+    folder.writeSettings("");
+    setWizardRunner(nullptr);
+    app.reset();
+    doc = nullptr;
+    frame = nullptr;
+    app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app->InitInstance({"/G"}));
+    doc = app->document();
+    frame = app->mainFrame();
+    ASSERT_EQ(app->libraryManager().appPathsFolder(), folder.binFolder());
+    EXPECT_FALSE(IsWizardAvailable(*app));
+    EXPECT_EQ(wizardMissingText(*app), "Report Wizards: no wizard program at " + folder.binFolder() + "kzwiz");
 }
 
 TEST_F(DesignerHandover, TheWizardProgramIsStartedWithAnArgumentVector) {
