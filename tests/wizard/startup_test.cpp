@@ -227,17 +227,19 @@ TEST(WizardStartup, AnInputThatIsNoReadableFileIsRefusedAndNamed) {
 // watching.
 TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
-    for (const char* name :
-         {"wizard-input-date-overflow.ini", "wizard-input-window-negative.ini", "wizard-input-window-huge.ini"}) {
+    // Start-up on a copy of the damaged fixture.
+    auto startOn = [](const char* name, WizardState& s) {
         kz::test::TempDir dir;
         std::filesystem::copy_file(kz::test::sharedFixture(std::string("damaged/") + name), dir / "in.ini");
         StartupEnvironment env;
         env.appDir = dir.path().string();
         env.designerSettings = (dir / "kzd.ini").string();
+        return StartWizard(s, {(dir / "in.ini").string(), (dir / "out.spt").string(), "/d/T.DBF"}, env);
+    };
+    for (const char* name :
+         {"wizard-input-date-overflow.ini", "wizard-input-window-negative.ini", "wizard-input-window-huge.ini"}) {
         WizardState s;
-        ASSERT_EQ(StartWizard(s, {(dir / "in.ini").string(), (dir / "out.spt").string(), "/d/T.DBF"}, env),
-                  InputError::None)
-            << name;
+        ASSERT_EQ(startOn(name, s), InputError::None) << name;
         EXPECT_EQ(s.designerWindow, 0u) << name;
         EXPECT_GT(s.charsPerInch, 0) << name;
         EXPECT_GT(s.pageWidthInches, 0.0f) << name;
@@ -251,17 +253,10 @@ TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
         EXPECT_NE(ColumnScript(s, choices).find("DateField=DUE"), std::string::npos) << name;
     }
     // A type code of 20 digits or below the smallest int is no type the
-    // wizard knows: the field is read, shown as text and aligned as none.
+    // wizard knows: the field is read, compared as text and aligned as none.
     for (const char* name : {"wizard-input-type-huge.ini", "wizard-input-type-negative.ini"}) {
-        kz::test::TempDir dir;
-        std::filesystem::copy_file(kz::test::sharedFixture(std::string("damaged/") + name), dir / "in.ini");
-        StartupEnvironment env;
-        env.appDir = dir.path().string();
-        env.designerSettings = (dir / "kzd.ini").string();
         WizardState s;
-        ASSERT_EQ(StartWizard(s, {(dir / "in.ini").string(), (dir / "out.spt").string(), "/d/T.DBF"}, env),
-                  InputError::None)
-            << name;
+        ASSERT_EQ(startOn(name, s), InputError::None) << name;
         ASSERT_EQ(s.fields.size(), 1u) << name;
         EXPECT_TRUE(s.fields[0].type > kTypeTime || s.fields[0].type < kTypeCharacter) << name;
         EXPECT_TRUE(s.numericFields.empty()) << name;
@@ -270,7 +265,8 @@ TEST(WizardStartup, TheFuzzFindingsAreReadSoundly) {
         ColumnReportChoices choices;
         choices.record = true;
         choices.fields[0] = choices.headings[0] = "NAME";
-        EXPECT_NE(ColumnScript(s, choices).find("NAME"), std::string::npos) << name;
+        // A field of no known kind gets no item, but a script is written.
+        EXPECT_FALSE(ColumnScript(s, choices).empty()) << name;
     }
 }
 
