@@ -82,15 +82,12 @@ Outcome WriteWizardInput(CKzComposite& model, const std::filesystem::path& path,
     if (settings.windowWidth > 0 && settings.windowHeight > 0)
         text += "WindowRect=" + std::to_string(settings.windowLeft) + "," + std::to_string(settings.windowTop) + "," +
                 std::to_string(settings.windowWidth) + "," + std::to_string(settings.windowHeight) + "\r\n";
-    if (settings.process > 0) text += "Process=" + std::to_string(settings.process) + "
-";
-    text += "DateOrder=" + dateOrderKey(settings.dates) + "
-";
+    if (settings.process > 0) text += "Process=" + std::to_string(settings.process) + "\r\n";
+    text += "DateOrder=" + dateOrderKey(settings.dates) + "\r\n";
     // The wizard sizes its sums by the table's records, as the instant
     // report does; without the count it leaves them room for millions.
     if (const auto records = MasterRecordCount(model, settings.sql))
-        text += "Records=" + std::to_string(*records) + "
-";
+        text += "Records=" + std::to_string(*records) + "\r\n";
     text += "\r\n[TableDef]\r\n";
     std::vector<FieldEntry*> fields;
     for (const auto& e : model.fields)

@@ -9,6 +9,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/profile/profile.h"
 #include "wizard/designer_window.h"
+#include "wizard/table_records.h"
 #include "wizard/wizard_numbers.h"
 
 namespace kz::wiz {
@@ -212,6 +213,7 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     state.designerProcess = process <= std::numeric_limits<int>::max() ? static_cast<int>(process) : 0;
     ReadDesignerRect(state, systemKey("WindowRect"));
     state.dateOrder = dateOrderOf(systemKey("DateOrder"));
+    ReadTableRecords(state);
 
     // A number written with "." or with the user's own separator.
     auto userValue = [&](const std::string& text) {

@@ -23,7 +23,6 @@
 #include "wizard/end_wizard.h"
 #include "wizard/samples.h"
 #include "wizard/script_writer.h"
-#include "wizard/table_records.h"
 
 namespace kz::kzwiz {
 
@@ -81,7 +80,6 @@ bool WizardWindows::start() {
         }
         return false;
     }
-    wiz::ReadTableRecords(state_);
     loadStartPage();
     for (const StepCaption& s : kSteps) {
         const std::string name = s.form;
