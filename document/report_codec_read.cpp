@@ -60,6 +60,10 @@ public:
         }
         return z();
     }
+    // A name, path or expression of the library form (with a length byte,
+    // or running to the record's end) is a C string: it ends at its first
+    // NUL, as the storage form's copy of it must, or a report read and
+    // saved again would change at each save.
     std::string p() {
         const std::size_t n = u8();
         if (left() < n) {
@@ -67,11 +71,17 @@ public:
             pos = d_.size();
             return {};
         }
-        std::string s(d_.begin() + pos, d_.begin() + pos + n);
+        std::string s = upToNul(pos, pos + n);
         pos += n;
         return s;
     }
     std::string t() {
+        std::string s = upToNul(std::min(pos, d_.size()), d_.size());
+        pos = d_.size();
+        return s;
+    }
+    // A text object's text: its length is stored, NUL bytes inside it are kept.
+    std::string rawTail() {
         std::string s(d_.begin() + std::min(pos, d_.size()), d_.end());
         pos = d_.size();
         return s;
@@ -96,6 +106,11 @@ public:
     }
 
 private:
+    std::string upToNul(std::size_t from, std::size_t to) const {
+        const auto first = d_.begin() + static_cast<std::ptrdiff_t>(from);
+        return std::string(first, std::find(first, d_.begin() + static_cast<std::ptrdiff_t>(to), 0));
+    }
+
     const Bytes& d_;
     Encoding enc_;
 };
@@ -713,7 +728,7 @@ public:
                 t.layout.hlen = r.u8();
                 t.layout.hatt = r.u8();
                 t.txflags = type == 65 ? r.u8() : 0x10;
-                t.text = r.t();
+                t.text = r.rawTail();
             }
             if (r.bad) return fail("damaged text object");
             c->texts.push_back(std::move(t));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "document/report_codec.h"
+#include "model/query_code.h"
 #include "tests/document/doc_test_support.h"
 #include "platform/storage/compound_file.h"
 #include "services/work_blocks.h"
@@ -186,7 +189,8 @@ Bytes withOlderJoinRecords(const Bytes& b) {
     for (std::size_t i = 0; i + 4 <= b.size();) {
         const int type = b[i] | (b[i + 1] << 8);
         const std::size_t len = b[i + 2] | (b[i + 3] << 8);
-        Bytes data(b.begin() + static_cast<std::ptrdiff_t>(i + 4), b.begin() + static_cast<std::ptrdiff_t>(i + 4 + len));
+        Bytes data(b.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                   b.begin() + static_cast<std::ptrdiff_t>(i + 4 + len));
         const int plain = type & 0x3FFF;
         if (plain == 114 || plain == 115) {
             data.erase(data.begin() + 2, data.begin() + 4);
@@ -201,6 +205,51 @@ Bytes withOlderJoinRecords(const Bytes& b) {
 
 Bytes header(std::uint8_t revision) {
     return Bytes{revision, 0, 0xD0, 0x07, 1, 1, 0, 0, 0, 'W', 'i', 'n', 'd', 'o', 'w', 's', 0};
+}
+
+// A report of the SQL edition: the master's data source with its driver
+// and attributes, a user statement, and two joined tables (one of another
+// database, one with further join pairs).
+ReportContent sqlReport() {
+    // A report as the reader gives it back (page words a record cannot
+    // carry as 0 read as 1), then its SQL edition's description.
+    ReportContent c;
+    const Bytes empty = encodeReport(ReportContent{}, Encoding::Storage, nullptr);
+    EXPECT_EQ(decode(empty, Encoding::Storage, &c).status, DecodeStatus::Ok);
+    c.sqlEdition = true;
+    c.masterSource = SqlTableSource{"SQLite3", "Database=/data/orders.sqlite;Timeout=100", '"', "Orders", {}, 0};
+    c.sqlOptions = 3;
+    c.userSql = "select * from orders where total > 10";
+    c.databaseName = "main";
+    c.masterPath = "orders";
+    c.masterInReportDir = false;
+    c.index = MasterIndex{'C', 10, "IGNORED.MDX", std::string("TAG")};
+    c.scope.low32 = 5;
+    RelatedTableItem customers;
+    customers.table = 1;
+    customers.flags = 0x20;
+    customers.linkTable = 0;
+    customers.linkType = 0x4;
+    customers.linkField = "cust_id";
+    customers.toType = 0x4;
+    customers.toField = "id";
+    customers.path = "customers";
+    customers.alias = "CUST";
+    customers.sqlSource = SqlTableSource{"SQLite3", "", '"', "Orders", std::string("main"), 8};
+    customers.joins = {JoinPair{0x4, 0, "emp_id", "rep_id"}, JoinPair{0x100, 1, "region", "region"}};
+    c.items.push_back(StreamItem{customers, false});
+    RelatedTableItem lines = customers;
+    lines.table = 2;
+    lines.linkField.clear();
+    lines.toField.clear();
+    lines.linkTable = 255;
+    lines.linkType = 0xFFFFFFFFu;
+    lines.path = "lines";
+    lines.alias = "LINES";
+    lines.joins.clear();
+    lines.sqlSource = SqlTableSource{"", "", '`', "Other", {}, {}};
+    c.items.push_back(StreamItem{lines, false});
+    return c;
 }
 
 }  // namespace
@@ -241,6 +290,73 @@ TEST(ReportCodec, EveryRecordRoundTripsInBothEncodings) {
             EXPECT_EQ(std::get<CalculationItem>(read.items[5].item).parameter->validation, "LIMIT<1000");
             EXPECT_EQ(read.pictures.at(1).field, 7);
         }
+    }
+}
+
+// Every record type the writer writes, in each encoding, from reports that
+// hold them between them (the full one, its variants for records that
+// stand in for each other, the SQL edition's): written, read and written
+// again, the stream comes back byte for byte.
+TEST(ReportCodec, WriteReadWriteGivesTheSameBytes) {
+    const auto variant = [](auto change) {
+        ReportContent c = fullReport();
+        change(c);
+        return c;
+    };
+    kz::QueryCodeWriter query;  // code the library form can narrow
+    query.field(3);
+    query.op(1);
+    query.text("A", false);
+    query.end();
+    query.finish();
+    const std::vector<ReportContent> reports = {
+        fullReport(),
+        variant([&](ReportContent& c) {
+            c.masterInReportDir = false;
+            c.index.keyType = 'N';
+            c.scope.lowText = "10";
+            c.scope.highText = "90";
+            c.scope.high32 = 40;
+            c.queryCode = query.take();
+        }),
+        variant([](ReportContent& c) {
+            c.index = MasterIndex{};
+            c.scope.lowRecord = 2;
+            c.scope.highRecord = 7;
+        }),
+        sqlReport(),
+    };
+    struct Case {
+        Encoding enc;
+        std::vector<int> types;
+    };
+    const Case cases[] = {
+        {Encoding::Storage,
+         {1,   2,   3,   4,   10,  17,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  33,  37,  40,  47,
+          48,  49,  51,  52,  59,  60,  63,  68,  69,  71,  75,  76,  81,  86,  88,  89,  91,  93,  97,  98,  100,
+          101, 103, 104, 105, 107, 108, 111, 112, 114, 115, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
+          129, 130, 131, 132, 133, 134, 135, 136, 138, 139, 142, 143, 144, 145, 146, 148, 149, 150, 151, 152, 153}},
+        {Encoding::Library,
+         {1,   2,   3,   4,   10,  11,  12,  17,  18,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  33,
+          34,  35,  37,  40,  47,  48,  49,  51,  52,  59,  60,  62,  63,  65,  68,  69,  70,  71,  75,  76,  77,
+          78,  79,  81,  86,  87,  88,  89,  90,  91,  93,  97,  98,  99,  100, 101, 103, 104, 105, 107, 108, 109,
+          110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 142, 143, 144, 145, 146, 148, 150, 152, 153}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.enc == Encoding::Storage ? "storage" : "library");
+        std::set<int> written;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            SCOPED_TRACE("report " + std::to_string(i));
+            EncodeResult er;
+            const Bytes first = encodeReport(reports[i], k.enc, &er);
+            ASSERT_TRUE(er.ok) << er.error;
+            const Bytes again = roundTrip(first, k.enc);
+            EXPECT_TRUE(again == first) << "differ from " << kz::doctest::firstRecordDifference(again, first);
+            for (const auto& rec : records(first)) written.insert(rec.first & 0x3FFF);
+        }
+        for (int type : k.types) EXPECT_EQ(written.count(type), 1u) << "record " << type << " never written";
+        for (int type : written)
+            EXPECT_TRUE(std::count(k.types.begin(), k.types.end(), type)) << "record " << type << " not in the table";
     }
 }
 
@@ -626,11 +742,14 @@ TEST(ReportCodec, FirstRevisionsAreRefused) {
 }
 
 // Reports read and written again come back the same: a report without the
-// page-layout records keeps the words their absence gives, and a text that
-// holds a NUL keeps its stored length.
+// page-layout records keeps the words their absence gives, a text that
+// holds a NUL keeps its stored length, and a field whose name (in a
+// record of the library form) holds NUL bytes is written, read and written
+// again to the same bytes: the name ends at its first NUL.
 TEST(ReportCodec, DamagedFixturesRoundTripUnchanged) {
     KZ_SKIP_WITHOUT_SHARED_FIXTURES();
-    for (const char* name : {"damaged/report-without-records-48-134.kzd", "damaged/report-text-with-nul.kzd"}) {
+    for (const char* name : {"damaged/report-without-records-48-134.kzd", "damaged/report-text-with-nul.kzd",
+                             "damaged/report-field-record-shrinks.kzd"}) {
         SCOPED_TRACE(name);
         auto root = kz::storage::readCompoundFile(kz::test::sharedFixture(name));
         ASSERT_TRUE(root);
@@ -644,6 +763,8 @@ TEST(ReportCodec, DamagedFixturesRoundTripUnchanged) {
             MemoryRecordSource again(bytes.data(), bytes.size());
             ReportContent second;
             ASSERT_EQ(decodeReport(again, enc, &second).status, DecodeStatus::Ok);
+            const Bytes twice = encodeReport(second, enc, nullptr);
+            EXPECT_TRUE(twice == bytes) << "differ from " << kz::doctest::firstRecordDifference(twice, bytes);
             EXPECT_EQ(second.page.words, first.page.words);
             ASSERT_EQ(second.texts.size(), first.texts.size());
             for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(second.texts[i].text, first.texts[i].text);
@@ -656,47 +777,7 @@ TEST(ReportCodec, DamagedFixturesRoundTripUnchanged) {
 // database, one with further join pairs) come back as written; no index,
 // scope or container record is written.
 TEST(ReportCodec, SqlSourcesAndJoinsRoundTrip) {
-    // A report as the reader gives it back (page words a record cannot
-    // carry as 0 read as 1), then its SQL edition's description.
-    ReportContent c;
-    {
-        EncodeResult er;
-        const Bytes empty = encodeReport(ReportContent{}, Encoding::Storage, &er);
-        ASSERT_EQ(decode(empty, Encoding::Storage, &c).status, DecodeStatus::Ok);
-    }
-    c.sqlEdition = true;
-    c.masterSource = SqlTableSource{"SQLite3", "Database=/data/orders.sqlite;Timeout=100", '"', "Orders", {}, 0};
-    c.sqlOptions = 3;
-    c.userSql = "select * from orders where total > 10";
-    c.databaseName = "main";
-    c.masterPath = "orders";
-    c.masterInReportDir = false;
-    c.index = MasterIndex{'C', 10, "IGNORED.MDX", std::string("TAG")};
-    c.scope.low32 = 5;
-    RelatedTableItem customers;
-    customers.table = 1;
-    customers.flags = 0x20;
-    customers.linkTable = 0;
-    customers.linkType = 0x4;
-    customers.linkField = "cust_id";
-    customers.toType = 0x4;
-    customers.toField = "id";
-    customers.path = "customers";
-    customers.alias = "CUST";
-    customers.sqlSource = SqlTableSource{"SQLite3", "", '"', "Orders", std::string("main"), 8};
-    customers.joins = {JoinPair{0x4, 0, "emp_id", "rep_id"}, JoinPair{0x100, 1, "region", "region"}};
-    c.items.push_back(StreamItem{customers, false});
-    RelatedTableItem lines = customers;
-    lines.table = 2;
-    lines.linkField.clear();
-    lines.toField.clear();
-    lines.linkTable = 255;
-    lines.linkType = 0xFFFFFFFFu;
-    lines.path = "lines";
-    lines.alias = "LINES";
-    lines.joins.clear();
-    lines.sqlSource = SqlTableSource{"", "", '`', "Other", {}, {}};
-    c.items.push_back(StreamItem{lines, false});
+    const ReportContent c = sqlReport();
 
     for (Encoding enc : {Encoding::Storage, Encoding::Library}) {
         SCOPED_TRACE(enc == Encoding::Storage ? "storage" : "library");
