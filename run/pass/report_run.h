@@ -188,6 +188,14 @@ private:
     // ---- bands (run_bands.cpp)
     int OutputBand(int band);
     int BandHeight(int band);
+    // The first of the band's trailing blank lines (last + 1 when none):
+    // lines that print and hold nothing, up from the band's last. With
+    // marked the print marks of the band's output decide which lines print,
+    // else the lines' conditions.
+    int TrailingBlankFrom(int band, int first, int last, bool marked);
+    // ClosesBoxOn: a line or box opened on a printing line above ends on
+    // this line, so the line is no blank one: it is where the box closes.
+    bool ClosesBoxOn(int line, int band, bool marked);
     int LineOutputHeight(int line, int band);
     bool ShouldPrintLine(int line, int band);
     const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;

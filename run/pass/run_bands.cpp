@@ -73,14 +73,33 @@ int ReportRun::LineOutputHeight(int line, int band) {
     return height;
 }
 
-// The band's trailing blank lines (no objects, not new-page lines) from its
-// last printing line up: they are advanced over, at most to the foot.
-static int trailingBlankFrom(const RunLayout& layout, int first, int last) {
+bool ReportRun::ClosesBoxOn(int line, int band, bool marked) {
+    for (int i : graphics_) {
+        const RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
+        if ((o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) || o.endLine != line || o.line >= line) continue;
+        const int from = layout_.lines[static_cast<std::size_t>(o.line)].band;
+        // One from an earlier band is open while it waits for this line;
+        // measured ahead of the output, it counts as it will be.
+        if (from != band) {
+            if (!marked || ((o.state & kObjWaiting) && o.openedAt >= 0)) return true;
+            continue;
+        }
+        if (marked ? (layout_.lines[static_cast<std::size_t>(o.line)].flags & kLinePrints) != 0
+                   : ShouldPrintLine(o.line, band))
+            return true;
+    }
+    return false;
+}
+
+// The band's trailing blank lines (no objects, not new-page lines, closing
+// no box) from its last printing line up: they are advanced over, at most
+// to the foot.
+int ReportRun::TrailingBlankFrom(int band, int first, int last, bool marked) {
     int from = last + 1;
     for (int i = last; i >= first; --i) {
-        const RunLine& l = layout.lines[static_cast<std::size_t>(i)];
-        if (!(l.flags & kLinePrints)) continue;
-        if ((l.flags & kLineNewPage) || LineHasObjects(layout, i)) break;
+        const RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
+        if (marked ? !(l.flags & kLinePrints) : !ShouldPrintLine(i, band)) continue;
+        if ((l.flags & kLineNewPage) || LineHasObjects(layout_, i) || ClosesBoxOn(i, band, marked)) break;
         from = i;
     }
     return from;
@@ -103,12 +122,7 @@ int ReportRun::BandHeight(int band) {
     int last = first;
     while (last + 1 <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(last + 1)].band == band) ++last;
     // Trailing blank lines do not count: they shrink at the foot of a page.
-    int trailing = last + 1;
-    for (int i = last; i >= first; --i) {
-        if (!ShouldPrintLine(i, band)) continue;
-        if ((layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) || LineHasObjects(layout_, i)) break;
-        trailing = i;
-    }
+    const int trailing = TrailingBlankFrom(band, first, last, false);
     for (int i = first; i < trailing; ++i) {
         if (!ShouldPrintLine(i, band)) continue;
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLineNewPage) {
@@ -186,7 +200,7 @@ int ReportRun::OutputBand(int band) {
         }
     }
 
-    const int trailing = trailingBlankFrom(layout_, first, last);
+    const int trailing = TrailingBlankFrom(band, first, last, true);
     int trailingHeight = 0;
     for (int i = trailing; i <= last; ++i)
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints)
@@ -417,10 +431,14 @@ void ReportRun::ClosePendingBoxesAtPageBottom() {
         const bool tall = o.kind == ObjectKind::Box || (o.kind == ObjectKind::Line && (o.edges & 0x40));
         if (!(o.state & kObjWaiting) || !tall || o.openedAt < 0) continue;
         if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
-        // Down to the bottom of the page's body. The part on this page has
-        // no bottom edge; the rest has no top edge.
+        // Down to the bottom of the page's body, above the page footer even
+        // once the footer has printed. The part on this page has no bottom
+        // edge; the rest has no top edge.
         int edges = (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges;
-        drawLineBox(o, o.openedAt, out_.position() + SpaceLeftAbove(pageFooterHeight_), edges & ~0x08);
+        const int bodyBottom =
+            out_.position() +
+            (has.has(Ordinal::SpaceLeft) ? out_.spaceLeft(settings_.bottomMargin) - pageFooterHeight_ : 0);
+        drawLineBox(o, o.openedAt, std::max(o.openedAt, bodyBottom), edges & ~0x08);
         o.state |= kObjContinued;
         o.openedAt = -1;
     }

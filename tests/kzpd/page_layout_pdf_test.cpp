@@ -9,6 +9,7 @@
 #include "platform/drivers/driver_module.h"
 #include "run/output/driver_page_output.h"
 #include "tests/kzpd/kzpd_support.h"
+#include "tests/kzpd/run_to_pdf.h"
 #include "tests/run_pass/run_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -28,39 +29,6 @@ std::map<std::string, std::pair<double, double>> wordsOf(const std::string& pdf,
     return out;
 }
 
-// Runs the fixture's report over the rows into a letter-size PDF; the
-// number of pages the run made.
-int runToPdf(run::test::RunFixture& f, std::vector<int> columns, std::vector<run::test::Row> rows,
-             const std::string& pdf) {
-    const KzFontFace arial = [] {
-        KzFontFace face{};
-        std::snprintf(face.face, sizeof face.face, "%s", "Arial");
-        face.flags = 1;
-        return face;
-    }();
-    KzPageContext ctx{};
-    ctx.size = sizeof ctx;
-    ctx.fonts = &arial;
-    ctx.fontCount = 1;
-    ctx.courierFont = ctx.courierNewFont = -1;
-    ctx.deviceDpiX = ctx.deviceDpiY = 1200;
-    ctx.physicalWidth = 8 * 1200 + 600;
-    ctx.physicalHeight = 11 * 1200;
-    ctx.pageLength = 11 * 720;
-    ctx.leftMarginDevice = 600;
-    ctx.outputName = pdf.c_str();
-    run::DriverPageOutput out(kzpdtest::kzpdModule(), ctx);
-    KzJobStart job{};
-    EXPECT_TRUE(out.startJob(job));
-    f.layout.finish();
-    run::test::PagedRowsSource source(std::move(columns), std::move(rows), f.pageField);
-    run::ReportRun r(f.layout, f.fields, source, out, f.settings);
-    EXPECT_EQ(r.RunReport(), run::kRunning);
-    out.endOutput(r.runState());
-    if (ctx.freeDriverState) ctx.freeDriverState(ctx.driverState);
-    return std::max(kzpdtest::pdfPages(pdf), 0);
-}
-
 TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
     test::TempDir dir;
     const std::string pdf = (dir / "columns.pdf").string();
@@ -72,7 +40,7 @@ TEST(PageLayoutPdf, RecordsFillTwoPageColumnsDownThenAcross) {
     f.settings.cellWidth = 300;  // layout pixels: 225 points
     std::vector<run::test::Row> rows;
     for (int i = 1; i <= 120; ++i) rows.push_back({run::test::str("N" + std::to_string(i))});
-    ASSERT_EQ(runToPdf(f, {name}, rows, pdf), 2);
+    ASSERT_EQ(kzpdtest::runToPdf(f, {name}, rows, pdf), 2);
     const auto page1 = wordsOf(pdf, 1);
     ASSERT_TRUE(page1.count("N1") && page1.count("Names")) << command("pdftotext '" + pdf + "' -");
     // The first record of the second column stands level with the first
@@ -103,7 +71,7 @@ TEST(PageLayoutPdf, EachGroupOnPagesNumberedFromOne) {
     f.place(f.line(run::kRecord), city, 0, 95);
     std::vector<run::test::Row> rows;
     for (const char* c : {"Ashby", "Ashby", "Kettering", "Marlow"}) rows.push_back({run::test::str(c)});
-    ASSERT_EQ(runToPdf(f, {city}, rows, pdf), 3);
+    ASSERT_EQ(kzpdtest::runToPdf(f, {city}, rows, pdf), 3);
     for (int p = 1; p <= 3; ++p) {
         const std::string text =
             command("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " -layout '" + pdf + "' -");
