@@ -17,6 +17,7 @@
 #include "design/view/design_view.h"
 #include "tests/app/saved_city_report.h"
 #include "tests/app/printed_boxes.h"
+#include "tests/support/pdf_rules.h"
 
 namespace kz {
 namespace {
@@ -94,6 +95,55 @@ TEST(BoxesInTheirBand, BoxesOnABandsLastLinePrintAsDrawn) {
     EXPECT_NEAR(edges[0].bottom - across.top, bottom - shown.back().top + 1, 1.5);
     EXPECT_GT(across.bottom, edges[0].bottom);
     EXPECT_LE(across.bottom, edges[0].bottom + 3);
+}
+
+// A box outlined with the mouse over the title's last two lines, which hold
+// nothing else (the last line of the band is then where it ends): printed,
+// its sides are as high as those two lines and it closes there, not at the
+// foot of the page.
+TEST(BoxesInTheirBand, ABoxEndingOnTheBandsLastEmptyLineClosesThere) {
+    test::TempDir dir;
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                {"Oslo      1234.50", "Rome       -98.25"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignView view(doc);
+    view.resize(1100, 600);
+    view.show();
+    design::DesignSession& s = view.session();
+    ASSERT_TRUE(s.isOpen());
+    int last = -1;
+    for (int l = 0; l < s.layout().lastLine(); ++l)
+        if (s.layout().line(l).band == doc::kBandTitle && s.layout().line(l + 1).band != doc::kBandTitle) last = l;
+    ASSERT_GE(last, 1);
+    const int w = s.layout().columnWidth();
+    ASSERT_TRUE(view.runCommand(design::kCmdInsertBox));
+    QWidget* vp = view.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, view.toViewport(40 * w, s.layout().lineTop(last - 1)));
+    QTest::mouseMove(vp, view.toViewport(44 * w, s.layout().lineBottom(last)));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, view.toViewport(48 * w, s.layout().lineBottom(last)));
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    const design::Rect r = s.layout().object(s.layout().find({design::Source::LineBox, 0})).rect;
+    for (int i = 0; i < s.layout().count(); ++i)
+        if (s.layout().object(i).ref.source != design::Source::LineBox) {
+            ASSERT_NE(s.layout().object(i).run.line, last) << "the title's last line holds something else";
+        }
+
+    const std::string pdf = (dir / "box.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    // The box's left side, in points: the left margin and its layout pixels.
+    const double left = doc.settings[kRsLeftMargin] * 0.72 + r.left * 0.75;
+    std::vector<test::PdfStroke> sides;
+    for (const test::PdfStroke& st : test::pdfPageStrokes(pdf, dir / "box.svg"))
+        if (st.vertical() && std::abs(st.x0 - left) < 1) sides.push_back(st);
+    ASSERT_EQ(sides.size(), 1u);
+    // Two empty lines of about a sixth of an inch each, in the title at
+    // the top of the page.
+    EXPECT_NEAR(sides[0].bottom() - sides[0].top(), 24, 3);
+    EXPECT_LT(sides[0].bottom(), 3 * 72);
 }
 
 }  // namespace
