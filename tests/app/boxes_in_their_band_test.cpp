@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/designer_print.h"
@@ -24,23 +25,36 @@ namespace {
 
 using test::commandOutput;
 
-TEST(BoxesInTheirBand, BoxesOnABandsLastLinePrintAsDrawn) {
+// The saved city report open in a design view, and the title's last line
+// (the page header follows it).
+class BoxesInTheirBand : public ::testing::Test {
+protected:
     test::TempDir dir;
     SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                {"Oslo      1234.50", "Rome       -98.25"});
-    if (HasFatalFailure()) return;
+    std::unique_ptr<design::DesignView> view;
+    int titleLast = -1;
+
+    void SetUp() override {
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
+                    {"Oslo      1234.50", "Rome       -98.25"});
+        if (HasFatalFailure()) return;
+        view = std::make_unique<design::DesignView>(report.doc);
+        view->resize(1100, 600);
+        view->show();
+        const design::DesignSession& s = view->session();
+        ASSERT_TRUE(s.isOpen());
+        for (int l = 0; l < s.layout().lastLine(); ++l)
+            if (s.layout().line(l).band == doc::kBandTitle && s.layout().line(l + 1).band != doc::kBandTitle)
+                titleLast = l;
+        ASSERT_GE(titleLast, 1);
+    }
+};
+
+TEST_F(BoxesInTheirBand, BoxesOnABandsLastLinePrintAsDrawn) {
     CKzDoc& doc = report.doc;
-    design::DesignView view(doc);
-    view.resize(1100, 600);
-    view.show();
+    design::DesignView& view = *this->view;
     design::DesignSession& s = view.session();
-    ASSERT_TRUE(s.isOpen());
-    // The title's last line: the page header follows it.
-    int line = -1;
-    for (int l = 0; l < s.layout().lastLine(); ++l)
-        if (s.layout().line(l).band == doc::kBandTitle && s.layout().line(l + 1).band != doc::kBandTitle) line = l;
-    ASSERT_GE(line, 0);
+    const int line = titleLast;
     const int top = s.layout().lineTop(line), bottom = s.layout().lineBottom(line);
     const int w = s.layout().columnWidth();
     // Outlined from a row to a row: the whole line, its lower part, its
@@ -101,22 +115,11 @@ TEST(BoxesInTheirBand, BoxesOnABandsLastLinePrintAsDrawn) {
 // nothing else (the last line of the band is then where it ends): printed,
 // its sides are as high as those two lines and it closes there, not at the
 // foot of the page.
-TEST(BoxesInTheirBand, ABoxEndingOnTheBandsLastEmptyLineClosesThere) {
-    test::TempDir dir;
-    SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 9, 2}}),
-                {"Oslo      1234.50", "Rome       -98.25"});
-    if (HasFatalFailure()) return;
+TEST_F(BoxesInTheirBand, ABoxEndingOnTheBandsLastEmptyLineClosesThere) {
     CKzDoc& doc = report.doc;
-    design::DesignView view(doc);
-    view.resize(1100, 600);
-    view.show();
+    design::DesignView& view = *this->view;
     design::DesignSession& s = view.session();
-    ASSERT_TRUE(s.isOpen());
-    int last = -1;
-    for (int l = 0; l < s.layout().lastLine(); ++l)
-        if (s.layout().line(l).band == doc::kBandTitle && s.layout().line(l + 1).band != doc::kBandTitle) last = l;
-    ASSERT_GE(last, 1);
+    const int last = titleLast;
     const int w = s.layout().columnWidth();
     ASSERT_TRUE(view.runCommand(design::kCmdInsertBox));
     QWidget* vp = view.viewport();
