@@ -10,6 +10,7 @@
 #include "run/pass/run_strings.h"
 #include "services/calendar.h"
 #include "services/date_format.h"
+#include "services/number_format.h"
 
 namespace kz {
 
@@ -75,10 +76,13 @@ void pointAtBufferText(KzFieldValue& v, std::string& text, const std::vector<std
 }
 
 // The format a delimited type writes a value in: numbers in the plain
-// Fixed style unless their own style is kept; dates, times and date-times
-// in the regional forms unless their own pictures are kept.
+// Fixed style unless their own style is kept (the General style is as
+// plain, and shows a value's own decimals, which Fixed would round to the
+// field's); dates, times and date-times in the regional forms unless their
+// own pictures are kept.
 run::FieldFormat delimitedFormat(run::FieldFormat f, const DelimitedValueSettings& d) {
-    if ((f.typeFlags & kFfNumeric) && !d.keepNumFormats) f.picture = (f.picture & ~0x0Fu) | 5u;
+    if ((f.typeFlags & kFfNumeric) && !d.keepNumFormats && (f.picture & kNumStyleMask) != kNumGeneral)
+        f.picture = (f.picture & ~kNumStyleMask) | kNumFixed;
     if (d.keepDateFormats != 1) {
         if (f.typeFlags & (kFfDate | kFfDateTime)) f.picture = (f.picture & 0x0FF0u) | kRegionalShortDate;
         // Only the pictures become regional: a date-time keeps the parts

@@ -13,12 +13,14 @@
 #include "model/query_code.h"
 #include "model/source_values.h"
 #include "platform/codepage/codepage.h"
+#include "platform/qelib/odbc_catalog.h"
 #include "platform/dialogs/message_sink.h"
 #include "services/calendar.h"
 #include "services/collation.h"
 #include "sql/date_time_text.h"
 #include "sql/driver_number.h"
 #include "sql/filter_sql.h"
+#include "sql/number_column_format.h"
 #include "sql/table_names.h"
 #include "sql/user_sql.h"
 
@@ -84,23 +86,36 @@ void putText(FieldEntry& e, const char* data, std::int64_t length, std::size_t c
     out[o] = 0;
 }
 
-// A numeric column's display format: its precision and scale for
-// decimals (at most 19 digits, 15 decimals), six digits otherwise.
-void setNumericFormat(FieldEntry& e, qe::ColumnKind kind, const qe::ColumnInfo& col) {
-    int width = 6, decimals = 0;
-    e.picture = 12293;
-    if (kind == qe::ColumnKind::Decimal || kind == qe::ColumnKind::Money) {
-        const int precision = static_cast<int>(std::min<std::uint64_t>(col.size, 1000));
-        width = std::min(precision, 19);
-        decimals = precision > 19 ? std::max(col.decimals - precision + 19, 0) : col.decimals;
-        if (decimals > 15) {
-            width -= decimals - 15;
-            decimals = 15;
-        }
-        if (kind == qe::ColumnKind::Money) e.picture = 12294;
+// A numeric entry takes the format chosen for its column.
+void setNumericFormat(FieldEntry& e, const NumberColumnFormat& f) {
+    e.picture = f.picture;
+    e.displayWidth = f.width;
+    e.decimals = static_cast<std::uint8_t>(f.decimals);
+}
+
+// A floating column whose result gives no scale, and its entry.
+struct FloatingColumn {
+    FieldEntry* entry = nullptr;
+    qe::ColumnKind kind = qe::ColumnKind::Double;
+    qe::ColumnInfo column;
+};
+
+// The scales a table's catalogue declares for such columns: a driver may
+// keep a declared scale only there (SQLite's result columns say double for
+// numeric(19,4)). A file's table has none.
+void applyDeclaredScales(const SqlSession& session, const std::string& table,
+                         const std::vector<FloatingColumn>& columns) {
+    if (columns.empty() || table.find_first_of("/\\") != std::string::npos || !session.current()) return;
+    const QualifiedTableName name = splitTableName(table);
+    const auto declared = qe::declaredColumnTypes(
+        *session.current()->link, session.caps().supportsOwnerNames ? name.owner : std::string(), name.table);
+    for (const FloatingColumn& c : columns) {
+        const auto found = std::find_if(declared.begin(), declared.end(),
+                                        [&](const auto& d) { return codepage::equalNoCase(d.first, c.column.name); });
+        if (found == declared.end() || !declaredScaleOf(found->second)) continue;
+        setNumericFormat(*c.entry, numberColumnFormat(c.kind, c.column, found->second));
+        c.entry->storedDecimals = c.entry->decimals;
     }
-    e.displayWidth = width;
-    e.decimals = static_cast<std::uint8_t>(std::max(decimals, 0));
 }
 
 }  // namespace
@@ -295,6 +310,7 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
         return EngineError::CannotOpenTable;
     }
     const int count = s->columnCount();
+    std::vector<FloatingColumn> undeclared;
     for (int c = 1; c <= count; ++c) {
         qe::ColumnInfo col;
         if (!s->describe(c, col, &error)) {
@@ -377,13 +393,16 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
             e->typeLetter = 'N';
             e->fieldFlags |= kFfNumeric;
             e->width = 8;
-            setNumericFormat(*e, kind, col);
+            setNumericFormat(*e, numberColumnFormat(kind, col));
             e->storedDecimals = e->decimals;
+            if (isFloatingKind(kind) && !declaredScaleOf(col.typeName)) undeclared.push_back({e, kind, col});
             break;
         }
     }
     session_.EndStatement();
     if (!m.firstNewField) return EngineError::NoSupportedFields;
+    if (const SlotInfo& table = info_[static_cast<std::size_t>(idx)]; !user && !table.fileBased)
+        applyDeclaredScales(session_, table.name, undeclared);
     return EngineError::Ok;
 }
 
@@ -628,7 +647,7 @@ int SqlTables::TestCalculationSql(const std::string& expression, FieldEntry& ent
             entry.displayWidth = 1;
             entry.picture = 17;
             break;
-        default: setNumericFormat(entry, kind, col); break;
+        default: setNumericFormat(entry, numberColumnFormat(kind, col)); break;
         }
     }
     session_.EndStatement();

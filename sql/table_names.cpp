@@ -2,6 +2,7 @@
 #include "sql/table_names.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kz::sql {
 
@@ -62,25 +63,35 @@ std::string requoteIdentifier(const std::string& name, char stored, const std::s
     return name.substr(0, open) + quote + name.substr(open + 1, name.size() - open - 2) + quote;
 }
 
+QualifiedTableName splitTableName(const std::string& name) {
+    // The dots outside quotes part the name.
+    std::vector<std::string> parts(1);
+    char open = 0;
+    for (const char c : name) {
+        if (open) {
+            if (c == open) open = 0;
+        } else if (c == '"' || c == '`') {
+            open = c;
+        } else if (c == '.') {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += c;
+    }
+    for (std::string& part : parts) {
+        std::erase(part, '"');
+        std::erase(part, '`');
+    }
+    QualifiedTableName out;
+    out.table = parts.back();
+    if (parts.size() > 1) out.owner = parts[parts.size() - 2];
+    return out;
+}
+
 std::string tableAliasBase(const std::string& name, bool qualified) {
     if (name.find_first_of("/\\") != std::string::npos) return name;
+    if (qualified) return splitTableName(name).table;
     std::string part = name;
-    if (qualified) {
-        // The last dot outside quotes starts the table's own name.
-        char open = 0;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            if (open) {
-                if (c == open) open = 0;
-            } else if (c == '"' || c == '`') {
-                open = c;
-            } else if (c == '.') {
-                start = i + 1;
-            }
-        }
-        part = name.substr(start);
-    }
     std::erase(part, '"');
     std::erase(part, '`');
     return part;

@@ -45,4 +45,13 @@ std::string requoteIdentifier(const std::string& name, char stored, const std::s
 // "Order". A name with a path separator is a file's and stays whole.
 std::string tableAliasBase(const std::string& name, bool qualified);
 
+// A table's name in its parts, without identifier quotes ('"' or '`'):
+// the table's own name after its owner and database parts, and the owner
+// (empty when the name has none).
+struct QualifiedTableName {
+    std::string owner;
+    std::string table;
+};
+QualifiedTableName splitTableName(const std::string& name);
+
 }  // namespace kz::sql

@@ -1,0 +1,169 @@
+// Numbers of SQL columns print as stored: a table of REAL, DOUBLE
+// PRECISION, NUMERIC(19,4), NUMERIC without a scale and INTEGER columns on
+// each database gets formats that show the columns' decimals; reports made
+// in the designer (the Instant Report, and each field inserted at the
+// cursor) run by kqdrun to CSV and PDF give every value as it is stored.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/design_session.h"
+#include "services/number_format.h"
+#include "tests/dialogs/sql_document.h"
+#include "tests/support/csv_rows.h"
+#include "tests/support/test_support.h"
+
+namespace kz::sqldlg {
+namespace {
+
+constexpr const char* kSqliteSource = "KzNumbersSqlite";
+
+// The stored rows: the number of each column as the database keeps it,
+// and the text each prints as (the general form, or four decimals).
+struct Stored {
+    const char* column;
+    double value;
+    const char* text;
+};
+const std::vector<std::vector<Stored>> kRows = {
+    {{"i", 1, "1"}, {"r", 9.8, "9.8"}, {"d", 1234567.125, "1234567.125"}, {"n19", 9.8, "9.8000"}, {"n", 9.8, "9.8"}},
+    {{"i", 2, "2"},
+     {"r", -0.125, "-0.125"},
+     {"d", -0.000123456789, "-0.000123456789"},
+     {"n19", 123456789.1234, "123456789.1234"},
+     {"n", 1000000.5, "1000000.5"}},
+    {{"i", 3, "3"}, {"r", 1000000.5, "1000000.5"}, {"d", 9.8, "9.8"}, {"n19", -5.5, "-5.5000"}, {"n", 0.333, "0.333"}},
+};
+constexpr const char* kTable =
+    "create table kz_numbers (i integer, r real, d double precision, n19 numeric(19,4), "
+    "n numeric);"
+    "insert into kz_numbers values (1, 9.8, 1234567.125, 9.8, 9.80);"
+    "insert into kz_numbers values (2, -0.125, -0.000123456789, 123456789.1234, 1000000.5);"
+    "insert into kz_numbers values (3, 1000000.5, 9.8, -5.5, 0.333);";
+
+struct SqlNumbers : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
+    test::TempDir dir;
+    std::string dataSource;
+    std::string oldIni;
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+        fields::test::useSourceTemplates();
+        doc.edition = Edition::Sql;
+        if (const char* ini = std::getenv("ODBCINI")) oldIni = ini;
+        if (GetParam().postgres) {
+            test::referenceCsv(GetParam(), std::string("drop table if exists kz_numbers;") + kTable);
+            dataSource = GetParam().dsn;
+        } else {
+            // A database of its own, beside the fixture's data sources.
+            const std::string db = (dir / "numbers.sqlite").string();
+            test::writeFile(dir / "make.sql", kTable);
+            ASSERT_EQ(std::system(("sqlite3 '" + db + "' < '" + (dir / "make.sql").string() + "'").c_str()), 0);
+            test::writeFile(dir / "odbc.ini", test::readFile(oldIni) + "\n[" + kSqliteSource +
+                                                  "]\nDriver=SQLite3\nDatabase=" + db + "\n");
+            setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+            dataSource = kSqliteSource;
+        }
+        sql::SqlSession& s = tables.session();
+        ASSERT_EQ(s.ConnectDataSource(dataSource, false), 1) << s.lastError();
+        s.SetCurrentDataSource(dataSource);
+    }
+    void TearDown() override {
+        tables.session().DisconnectAll();
+        if (!oldIni.empty()) setenv("ODBCINI", oldIni.c_str(), 1);
+    }
+    void openTable() {
+        doc.NewEmptyReport();
+        std::string path = "kz_numbers";
+        int master = -1;
+        ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
+    }
+    const FieldEntry* entry(const std::string& name) const {
+        for (const auto& e : model.fields)
+            if (e->name == name && !e->isDuplicate()) return e.get();
+        return nullptr;
+    }
+    // kqdrun's run of the report to the printer or file the keys name; its
+    // log when it failed.
+    std::string run(const std::string& report, const std::string& keys) const {
+        test::writeFile(dir / "keys.txt", "RI_REPORT=" + report + "\n" + keys + "RI_DISPERR=N\n");
+        const char* build = std::getenv("KZ_BUILD_DIR");
+        const std::string kqdrun = std::string(build ? build : ".") + "/bin/kqdrun";
+        const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() + "' ";
+        const int status = std::system(("cd '" + dir.path().string() + "' && " + env + "timeout 120 '" + kqdrun +
+                                        "' keys.txt > '" + (dir / "log.txt").string() + "' 2>&1")
+                                           .c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : test::readFile(dir / "log.txt");
+    }
+    // Every stored value, read back from the report's CSV and PDF.
+    void expectStoredValues(const std::string& report) {
+        const std::string csv = (dir / "out.csv").string(), pdf = (dir / "out.pdf").string();
+        ASSERT_EQ(run(report, "RI_PRINTER=CSV\nRI_OUTFILE=" + csv + "\n"), "");
+        const auto cells = test::csvCells(test::readFile(csv));
+        ASSERT_EQ(cells.size(), kRows.size() + 1) << test::readFile(csv);
+        std::map<std::string, std::size_t> at;
+        for (std::size_t c = 0; c < cells[0].size(); ++c) at[cells[0][c]] = c;
+        for (std::size_t r = 0; r < kRows.size(); ++r) {
+            for (const Stored& s : kRows[r]) {
+                ASSERT_TRUE(at.count(s.column)) << s.column;
+                const std::string& cell = cells[r + 1][at[s.column]];
+                EXPECT_EQ(std::strtod(cell.c_str(), nullptr), s.value) << s.column << " row " << r + 1 << ": " << cell;
+            }
+        }
+        ASSERT_EQ(run(report, "RI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf + "\n"), "");
+        std::istringstream text(test::commandOutput("pdftotext -layout '" + pdf + "' -"));
+        std::set<std::string> words;
+        for (std::string w; text >> w;) words.insert(w);
+        for (const auto& row : kRows)
+            for (const Stored& s : row) EXPECT_TRUE(words.count(s.text)) << s.text << " in " << report;
+    }
+};
+
+TEST_P(SqlNumbers, FloatingColumnsShowTheirDecimalsInTheFieldListTheLayoutAndTheExports) {
+    ASSERT_NO_FATAL_FAILURE(openTable());
+    // The field list's formats: the declared scale, the general form of a
+    // floating column without one, integers as they were.
+    const struct {
+        const char* name;
+        int width, decimals;
+        std::uint32_t style;
+    } formats[] = {
+        {"i", 6, 0, kNumFixed},    {"r", 20, 0, kNumGeneral}, {"d", 20, 0, kNumGeneral},
+        {"n19", 19, 4, kNumFixed}, {"n", 20, 0, kNumGeneral},
+    };
+    for (const auto& f : formats) {
+        const FieldEntry* e = entry(f.name);
+        ASSERT_NE(e, nullptr) << f.name;
+        EXPECT_EQ(e->displayWidth, f.width) << f.name;
+        EXPECT_EQ(e->decimals, f.decimals) << f.name;
+        EXPECT_EQ(e->picture & kNumStyleMask, f.style) << f.name;
+    }
+
+    ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+    const std::string instant = (dir / "instant.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(instant), Outcome::Done) << ::testing::PrintToString(shown);
+    ASSERT_NO_FATAL_FAILURE(expectStoredValues(instant));
+
+    // Each field inserted at the cursor, one after the other.
+    doc.CloseReport(true);
+    ASSERT_NO_FATAL_FAILURE(openTable());
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    session.setCursor(0, 0);
+    for (const auto& f : formats) ASSERT_GE(session.insertFieldAtCursor(model.GetFieldIndex(entry(f.name))), 0);
+    const std::string inserted = (dir / "inserted.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(inserted), Outcome::Done) << ::testing::PrintToString(shown);
+    ASSERT_NO_FATAL_FAILURE(expectStoredValues(inserted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SqlNumbers, ::testing::ValuesIn(test::sqlDatabases()),
+                         [](const auto& info) { return info.param.name(); });
+
+}  // namespace
+}  // namespace kz::sqldlg
