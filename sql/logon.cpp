@@ -39,7 +39,10 @@ bool isLogonRefusal(const std::string& sqlState, const std::string& message) {
     for (const char* said : {"no password supplied", "password authentication failed", "authentication failed",
                              "login failed", "access denied for user", "invalid username/password"})
         if (lower.find(said) != std::string::npos) return true;
-    return false;
+    // A user the server does not know (PostgreSQL's role of the system's
+    // user name, where the data source names none): it wants another.
+    const std::size_t role = lower.find("role \"");
+    return role != std::string::npos && lower.find("\" does not exist", role) != std::string::npos;
 }
 
 std::string SqlSession::logonUserFor(std::string_view name) const {

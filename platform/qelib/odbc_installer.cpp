@@ -134,10 +134,17 @@ bool configDataSource(int request, std::string_view driver, std::string_view att
 
 bool removeDataSource(std::string_view name) {
     using Remove = BOOL (*)(LPCSTR);
+    using Write = BOOL (*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
     const auto remove = installerFunction<Remove>("SQLRemoveDSNFromIni");
-    if (!remove) return false;
+    const auto write = installerFunction<Write>("SQLWritePrivateProfileString");
+    if (!remove || !write) return false;
     const std::string n(name);
-    return remove(n.c_str()) != 0;
+    // The installer removes the section only: the data source's line in
+    // the list goes too (a null value deletes the key), else the driver
+    // manager still lists a data source that is not there.
+    const bool section = remove(n.c_str()) != 0;
+    const bool listed = write("ODBC Data Sources", n.c_str(), nullptr, kOdbcIni) != 0;
+    return section && listed;
 }
 
 }  // namespace kz::qe

@@ -137,5 +137,74 @@ TEST_F(SqlLogon, CancelConnectsNothingAndTheReportIsNotRead) {
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
+// A report whose data source this machine lacks: the data source is made
+// from the report's own description, which holds no user, so the server
+// wants one it knows. The logon dialog asks for it, as it does for a data
+// source chosen with File > New; after Cancel the made data source goes
+// whole (its section and its line in the list) and the report is not
+// read; given the logon, it connects and stays.
+TEST_F(SqlLogon, AMadeDataSourceAsksForAUserAndGoesWholeWhenGivenUp) {
+    sql::SqlSession& session = tables.session();
+    whenModal("DLogon", [&](QDialog* d) { typePassword(d, password, nullptr); });
+    ASSERT_EQ(session.ConnectDataSource(kLogonDataSource, true), 1) << session.lastError();
+    session.SetCurrentDataSource(kLogonDataSource);
+    doc.NewEmptyReport();
+    std::string path = "orders";
+    int master = -1;
+    ASSERT_EQ(model.source().openTable(path, master, true, nullptr), EngineError::Ok) << tables.lastError();
+    ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
+    const std::string file = (dir / "made.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
+    doc.CloseReport(true);
+    session.DisconnectAll();
+
+    // This machine knows no such data source, and the system's user is
+    // no role of the server's.
+    const std::string oldIni = std::getenv("ODBCINI") ? std::getenv("ODBCINI") : "";
+    const std::string ini = (dir / "odbc.ini").string();
+    test::writeFile(ini, "");
+    setenv("ODBCINI", ini.c_str(), 1);
+    setenv("PGUSER", "kznosuchrole", 1);
+    struct Restore {
+        std::string ini;
+        ~Restore() {
+            setenv("ODBCINI", ini.c_str(), 1);
+            unsetenv("PGUSER");
+        }
+    } restore{oldIni};
+
+    std::string said;
+    whenModal("DLogon", [&](QDialog* d) {
+        said = textOf(d, 203);
+        EXPECT_EQ(textOf(d, 202), kLogonDataSource);
+        click(d, 2);
+    });
+    shown.clear();
+    EXPECT_NE(doc.OpenReportFile(file), Outcome::Done);
+    EXPECT_NE(said.find("does not exist"), std::string::npos) << said;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(),
+              "Datasource '" + std::string(kLogonDataSource) + "' does not exist. Would you like to create it?");
+    EXPECT_EQ(test::readFile(ini).find(kLogonDataSource), std::string::npos) << test::readFile(ini);
+    EXPECT_FALSE(session.IsConnected(kLogonDataSource));
+
+    // Given the user and the password, the made data source connects and
+    // stays, listed.
+    whenModal("DLogon", [&](QDialog* d) {
+        auto* user = qobject_cast<QLineEdit*>(ui::dialogItem(d, 200));
+        user->selectAll();
+        QTest::keyClicks(user, "kzlogon");
+        QTest::keyClicks(qobject_cast<QLineEdit*>(ui::dialogItem(d, 201)), QString::fromStdString(password));
+        click(d, 1);
+    });
+    ASSERT_EQ(doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
+    EXPECT_EQ(session.GetCurrentDataSource(), kLogonDataSource);
+    const std::string written = test::readFile(ini);
+    EXPECT_NE(written.find("[" + std::string(kLogonDataSource) + "]"), std::string::npos) << written;
+    EXPECT_NE(written.find("[ODBC Data Sources]"), std::string::npos) << written;
+    EXPECT_NE(written.find(std::string(kLogonDataSource) + "="), std::string::npos) << written;
+    EXPECT_EQ(written.find(password), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kz::sqldlg

@@ -4,6 +4,7 @@
 // nothing that loads a library, never a password).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/dialogs/message_sink.h"
@@ -154,6 +155,15 @@ TEST_F(MadeDataSource, OnlyAnInstalledDriverAndHarmlessAttributes) {
     // Nothing to make it from: nothing asked either.
     EXPECT_EQ(session.EnsureDataSourceExists("KzOther", "", "SQLite3"), DataSourceSetup::Exists);
     EXPECT_TRUE(asked.empty());
+
+    // Given up, it goes whole: its section and its line in the list, which
+    // the driver manager would otherwise still offer.
+    EXPECT_NE(ini().find("KzMade=SQLite3"), std::string::npos) << ini();
+    EXPECT_TRUE(session.RemoveMadeDataSource("KzMade"));
+    EXPECT_FALSE(session.IsConnected("KzMade"));
+    EXPECT_EQ(ini().find("KzMade"), std::string::npos) << ini();
+    const std::vector<std::string> names = session.dataSourceNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "KzMade"), names.end());
 }
 
 TEST(TextFileDataSources, ExtensionsMustBeOn) {
