@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -339,6 +341,32 @@ std::vector<std::string> dataRows(const std::string& text) {
     std::vector<std::string> rows = test::csvRows(text);
     if (!rows.empty()) rows.erase(rows.begin());
     return rows;
+}
+
+// New Join grows when its options are shown: opened over a frame that
+// fills the screen, it stays within the screen's work area, the options
+// whole on it.
+TEST_P(SqlJoins, NewJoinWithItsOptionsStaysOnTheScreen) {
+    QWidget frame;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    frame.setGeometry(area);
+    frame.show();
+    QRect closed, opened;
+    whenModal("SqlDRelate", [&](QDialog* d) {
+        closed = d->frameGeometry();
+        click(d, 214);
+        EXPECT_TRUE(ui::dialogItem(d, 215)->isVisible());
+        opened = d->frameGeometry();
+        for (const int id : {215, 216, 206, 210}) {
+            QWidget* w = ui::dialogItem(d, id);
+            const QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+            EXPECT_TRUE(area.contains(shown)) << id;
+        }
+        click(d, 2);
+    });
+    EXPECT_FALSE(runJoinEditor(&frame, doc, model, tables, 0));
+    EXPECT_GT(opened.height(), closed.height());
+    EXPECT_TRUE(area.contains(opened)) << opened.top() << "+" << opened.height() << " in " << area.height();
 }
 
 TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {

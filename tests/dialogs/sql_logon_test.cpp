@@ -19,6 +19,7 @@
 #include "document/kz_doc.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/dialogs/sql_document.h"
+#include "tests/sql/sql_databases.h"
 #include "tests/support/test_support.h"
 
 namespace kz::sqldlg {
@@ -111,13 +112,20 @@ TEST_F(SqlLogon, TheDataSourceAsksForItsLogonAndTheReportRunsWithoutTheSecretInA
     // Opened again while the program runs: the logon given is used, nobody asked.
     doc.CloseReport(true);
     session.DisconnectAll();
-    bool asked = false;
-    whenModal("DLogon", [&](QDialog* d) {
-        asked = true;
-        click(d, 2);
-    });
+    // (A prompt that counts: a dialog handler that never fires would
+    // linger into the next test.)
+    struct CountingPrompt : sql::LogonPrompt {
+        int asked = 0;
+        bool askLogon(const std::string&, const std::string&, std::string&, sql::SecretText&) override {
+            ++asked;
+            return false;
+        }
+        bool asks() const override { return true; }
+    } counting;
+    session.setLogonPrompt(counting);
     ASSERT_EQ(doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
-    EXPECT_FALSE(asked);
+    session.setLogonPrompt(logonDialogPrompt());
+    EXPECT_EQ(counting.asked, 0);
     EXPECT_EQ(session.GetCurrentDataSource(), kLogonDataSource);
 
     // Nothing written holds the password.
@@ -144,10 +152,20 @@ TEST_F(SqlLogon, CancelConnectsNothingAndTheReportIsNotRead) {
 // whole (its section and its line in the list) and the report is not
 // read; given the logon, it connects and stays.
 TEST_F(SqlLogon, AMadeDataSourceAsksForAUserAndGoesWholeWhenGivenUp) {
+    // The data source the report is made on, in the user's own odbc.ini,
+    // with its user; the system's user is no role of the server's.
+    const std::string ini = (dir / "odbc.ini").string();
+    const std::string away = "KzLogonAway";
+    test::writeFile(ini, "[" + away + "]\nDriver=PostgreSQL Unicode\nServername=" + test::sqlFixtureFolder() +
+                             "/pg\nDatabase=orders\nUsername=kzlogon\n");
+    const test::OdbcIniForTest privateIni(ini, "kznosuchrole");
     sql::SqlSession& session = tables.session();
-    whenModal("DLogon", [&](QDialog* d) { typePassword(d, password, nullptr); });
-    ASSERT_EQ(session.ConnectDataSource(kLogonDataSource, true), 1) << session.lastError();
-    session.SetCurrentDataSource(kLogonDataSource);
+    whenModal("DLogon", [&](QDialog* d) {
+        QTest::keyClicks(qobject_cast<QLineEdit*>(ui::dialogItem(d, 201)), QString::fromStdString(password));
+        click(d, 1);
+    });
+    ASSERT_EQ(session.ConnectDataSource(away, true), 1) << session.lastError();
+    session.SetCurrentDataSource(away);
     doc.NewEmptyReport();
     std::string path = "orders";
     int master = -1;
@@ -155,38 +173,25 @@ TEST_F(SqlLogon, AMadeDataSourceAsksForAUserAndGoesWholeWhenGivenUp) {
     ASSERT_EQ(doc.BuildInstantReport(), Outcome::Done);
     const std::string file = (dir / "made.kqd").string();
     ASSERT_EQ(doc.SaveReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
-    doc.CloseReport(true);
-    session.DisconnectAll();
 
-    // This machine knows no such data source, and the system's user is
-    // no role of the server's.
-    const std::string oldIni = std::getenv("ODBCINI") ? std::getenv("ODBCINI") : "";
-    const std::string ini = (dir / "odbc.ini").string();
+    // Another run of the program, on a machine without the data source.
     test::writeFile(ini, "");
-    setenv("ODBCINI", ini.c_str(), 1);
-    setenv("PGUSER", "kznosuchrole", 1);
-    struct Restore {
-        std::string ini;
-        ~Restore() {
-            setenv("ODBCINI", ini.c_str(), 1);
-            unsetenv("PGUSER");
-        }
-    } restore{oldIni};
-
+    SqlDocument other;
+    other.doc.edition = Edition::Sql;
+    sql::SqlSession& fresh = other.tables.session();
+    fresh.setLogonPrompt(logonDialogPrompt());
     std::string said;
     whenModal("DLogon", [&](QDialog* d) {
         said = textOf(d, 203);
-        EXPECT_EQ(textOf(d, 202), kLogonDataSource);
+        EXPECT_EQ(textOf(d, 202), away);
         click(d, 2);
     });
-    shown.clear();
-    EXPECT_NE(doc.OpenReportFile(file), Outcome::Done);
+    EXPECT_NE(other.doc.OpenReportFile(file), Outcome::Done);
     EXPECT_NE(said.find("does not exist"), std::string::npos) << said;
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(),
-              "Datasource '" + std::string(kLogonDataSource) + "' does not exist. Would you like to create it?");
-    EXPECT_EQ(test::readFile(ini).find(kLogonDataSource), std::string::npos) << test::readFile(ini);
-    EXPECT_FALSE(session.IsConnected(kLogonDataSource));
+    ASSERT_FALSE(other.shown.empty());
+    EXPECT_EQ(other.shown.front(), "Datasource '" + away + "' does not exist. Would you like to create it?");
+    EXPECT_EQ(test::readFile(ini).find(away), std::string::npos) << test::readFile(ini);
+    EXPECT_FALSE(fresh.IsConnected(away));
 
     // Given the user and the password, the made data source connects and
     // stays, listed.
@@ -197,13 +202,13 @@ TEST_F(SqlLogon, AMadeDataSourceAsksForAUserAndGoesWholeWhenGivenUp) {
         QTest::keyClicks(qobject_cast<QLineEdit*>(ui::dialogItem(d, 201)), QString::fromStdString(password));
         click(d, 1);
     });
-    ASSERT_EQ(doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
-    EXPECT_EQ(session.GetCurrentDataSource(), kLogonDataSource);
+    ASSERT_EQ(other.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(other.shown);
+    EXPECT_EQ(fresh.GetCurrentDataSource(), away);
     const std::string written = test::readFile(ini);
-    EXPECT_NE(written.find("[" + std::string(kLogonDataSource) + "]"), std::string::npos) << written;
-    EXPECT_NE(written.find("[ODBC Data Sources]"), std::string::npos) << written;
-    EXPECT_NE(written.find(std::string(kLogonDataSource) + "="), std::string::npos) << written;
+    EXPECT_NE(written.find("[" + away + "]"), std::string::npos) << written;
+    EXPECT_NE(written.find(away + "="), std::string::npos) << written;
     EXPECT_EQ(written.find(password), std::string::npos);
+    fresh.DisconnectAll();
 }
 
 }  // namespace

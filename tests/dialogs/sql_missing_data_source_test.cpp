@@ -88,21 +88,12 @@ TEST_F(PgReports, TheMasterAliasIsTheTablesOwnName) {
 TEST_F(PgReports, AMissingDataSourceIsMadeWithTheDriversOwnKeysOrNothingHappens) {
     test::TempDir dir;
     const std::string ini = (dir / "odbc.ini").string();
-    const std::string oldIni = std::getenv("ODBCINI") ? std::getenv("ODBCINI") : "";
     const std::string socket = test::sqlFixtureFolder() + "/pg";
-    // The data source the report is made on, in the user's own odbc.ini.
+    // The data source the report is made on, in the user's own odbc.ini;
+    // the user's name as the environment gives it: the report holds no logon.
     test::writeFile(ini, "[KzAway]\nDriver=PostgreSQL Unicode\nServername=" + socket +
                              "\nDatabase=orders\nUsername=" + serverUser() + "\n");
-    setenv("ODBCINI", ini.c_str(), 1);
-    // The user's name as the environment gives it: the report holds no logon.
-    setenv("PGUSER", serverUser().c_str(), 1);
-    struct Restore {
-        std::string ini;
-        ~Restore() {
-            setenv("ODBCINI", ini.c_str(), 1);
-            unsetenv("PGUSER");
-        }
-    } restore{oldIni};
+    const test::OdbcIniForTest privateIni(ini, serverUser());
     const std::string file = (dir / "away.kqd").string();
     {
         SqlReport made;

@@ -104,4 +104,15 @@ std::string referenceCsv(const SqlDatabase& db, const std::string& query) {
     return commandOutput(command);
 }
 
+OdbcIniForTest::OdbcIniForTest(const std::string& ini, const std::string& pgUser) : pgUser_(!pgUser.empty()) {
+    if (const char* old = std::getenv("ODBCINI")) oldIni_ = old;
+    setenv("ODBCINI", ini.c_str(), 1);
+    if (pgUser_) setenv("PGUSER", pgUser.c_str(), 1);
+}
+
+OdbcIniForTest::~OdbcIniForTest() {
+    setenv("ODBCINI", oldIni_.c_str(), 1);
+    if (pgUser_) unsetenv("PGUSER");
+}
+
 }  // namespace kz::test

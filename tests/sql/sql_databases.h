@@ -40,6 +40,21 @@ std::string supportFilePath();
 // What a command writes, run with the fixture's ODBC and server settings.
 std::string referenceCsv(const SqlDatabase& db, const std::string& query);
 
+// A test's own odbc.ini for as long as this lives (ODBCINI names it), and
+// the user PostgreSQL's driver logs on as where a data source names none
+// (PGUSER; empty: left as it is); both as they were afterwards.
+class OdbcIniForTest {
+public:
+    explicit OdbcIniForTest(const std::string& ini, const std::string& pgUser = {});
+    ~OdbcIniForTest();
+    OdbcIniForTest(const OdbcIniForTest&) = delete;
+    OdbcIniForTest& operator=(const OdbcIniForTest&) = delete;
+
+private:
+    std::string oldIni_;
+    bool pgUser_ = false;
+};
+
 }  // namespace kz::test
 
 // A test over a database that skips (or fails) when it is PostgreSQL's and
