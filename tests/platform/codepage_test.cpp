@@ -1,4 +1,5 @@
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,42 @@ TEST(Codepage, FromUtf8ReplacesWhatThePageLacks) {
         {"\xFF", "?"},
     };
     for (auto c : cases) EXPECT_EQ(cp::fromUtf8(c.utf8), c.ansi) << c.utf8;
+}
+
+// Text from outside: well-formed UTF-8 is read as UTF-8, anything else
+// (what Windows programs write) is ANSI already and stays as it is.
+TEST(Codepage, OutsideTextIsUtf8WhenItIsWellFormed) {
+    const struct {
+        const char* text;
+        bool utf8;
+        const char* ansi;
+    } cases[] = {
+        {"C:\\DATA\\SALES.KZD", true, "C:\\DATA\\SALES.KZD"},
+        {"/home/z/Z\u00FCrich/sales.kzd", true, "/home/z/Z\xFCrich/sales.kzd"},
+        {"\u00DCn\u00EFc\u00F6d\u00E9", true,
+         "\xDCn\xEF"
+         "c\xF6"
+         "d\xE9"},
+        {"\u20AC \u4E2D", true, "\x80 ?"},                                      // a character the page lacks
+        {"/home/z/Z\xFCrich/sales.kzd", false, "/home/z/Z\xFCrich/sales.kzd"},  // Windows-1252
+        {"\xDCn\xEF"
+         "c\xF6"
+         "d\xE9",
+         false,
+         "\xDCn\xEF"
+         "c\xF6"
+         "d\xE9"},
+        {"\xC3(", false, "\xC3("},                        // a lead byte without its trail
+        {"a\xC3", false, "a\xC3"},                        // cut at the end
+        {"\xC0\xAF", false, "\xC0\xAF"},                  // overlong
+        {"\xED\xA0\x80", false, "\xED\xA0\x80"},          // a surrogate
+        {"\xF4\x90\x80\x80", false, "\xF4\x90\x80\x80"},  // above U+10FFFF
+        {"\xF0\x9F\x98\x80", true, "?"},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(cp::isUtf8(c.text), c.utf8) << c.text;
+        EXPECT_EQ(cp::ansiFromOutside(c.text), c.ansi) << c.text;
+    }
 }
 
 TEST(Codepage, OemPagesToAnsi) {
