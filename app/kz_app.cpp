@@ -31,6 +31,7 @@
 #include "document/repio.h"
 #include "export/kz_export.h"
 #include "services/collation.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
@@ -635,7 +636,9 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvi
         screenshot = argv[2];
         first = 3;
     }
-    for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
+    // Names on the command line come as the desktop or the shell gives
+    // them (UTF-8) and are taken in as every name inside is.
+    for (int i = first; i < argc; ++i) args.emplace_back(codepage::ansiFromOutside(argv[i]));
 
     CKzApp app(kind);
     if (kind.viewer()) {

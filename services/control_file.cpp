@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
 
 namespace kz {
@@ -114,6 +115,22 @@ bool CKzControlFile::readEntry(ControlEntry& entry) {
     }
 }
 
+namespace {
+
+// A control file is read as UTF-8 when all it holds is well-formed UTF-8
+// (as a Linux editor writes it), else as the ANSI text Windows programs
+// write; inside, names and values are ANSI either way.
+void takeInAnsi(std::vector<ControlEntry>& list) {
+    for (const ControlEntry& e : list)
+        if (!codepage::isUtf8(e.name) || !codepage::isUtf8(e.value)) return;
+    for (ControlEntry& e : list) {
+        e.name = codepage::ansiFromOutside(e.name);
+        e.value = codepage::ansiFromOutside(e.value);
+    }
+}
+
+}  // namespace
+
 std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSource& source) {
     status_ = kControlOk;
     source_ = &source;
@@ -127,6 +144,7 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
         status_ = kControlNoMemory;
     }
     source_ = nullptr;
+    takeInAnsi(list);
     partial_.clear();
     if (status_ >= 1 && status_ <= 99) {
         partial_ = std::move(list);

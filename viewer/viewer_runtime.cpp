@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/files/xb_file.h"
@@ -194,7 +195,8 @@ void CKzRuntime::RunTextControlFiles() {
             return;
         }
         // One name a line: NUL, CR, LF, form feed or 26 end a line; blanks
-        // around a name are cut and empty lines skipped.
+        // around a name are cut and empty lines skipped. The file is read
+        // as UTF-8 when it is that, as a control file is.
         std::vector<std::string> lines;
         std::string line;
         auto endLine = [&] {
@@ -204,7 +206,7 @@ void CKzRuntime::RunTextControlFiles() {
             if (first < line.size()) lines.push_back(line.substr(first));
             line.clear();
         };
-        for (char c : *bytes) {
+        for (char c : codepage::ansiFromOutside(*bytes)) {
             if (c == '\0' || c == '\r' || c == '\n' || c == '\f' || c == 26)
                 endLine();
             else

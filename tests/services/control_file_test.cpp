@@ -53,8 +53,20 @@ TEST(ControlFile, Entries) {
          {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
         {"a zero ends the range", std::string("A=1\0B=2\n", 8), {{"A", "1"}}},
         {"comments and sections skipped", "[Run]\n;x\n  A=1\n", {{"A", "1"}}},
-        {"a UTF-8 byte-order mark at the start", "\xEF\xBB\xBFRI_REPORT=Sales\nB=\xEF\xBB\xBF",
-         {{"RI_REPORT", "Sales"}, {"B", "\xEF\xBB\xBF"}}},
+        // A UTF-8 file's later mark is the character U+FEFF, which the
+        // ANSI page lacks.
+        {"a UTF-8 byte-order mark at the start",
+         "\xEF\xBB\xBFRI_REPORT=Sales\nB=\xEF\xBB\xBF",
+         {{"RI_REPORT", "Sales"}, {"B", "?"}}},
+        // A file that is UTF-8 throughout is read as UTF-8; one with a
+        // single byte that is not (a Windows program's) as ANSI, whole.
+        {"UTF-8",
+         "RI_REPORT=/srv/Z\u00FCrich/sales.kzd\nRI_OUTFILE=z\u00FC.xlsx\n",
+         {{"RI_REPORT", "/srv/Z\xFCrich/sales.kzd"}, {"RI_OUTFILE", "z\xFC.xlsx"}}},
+        {"Windows-1252",
+         "RI_REPORT=/srv/Z\xFCrich/sales.kzd\nRI_OUTFILE=z\xFC.xlsx\n",
+         {{"RI_REPORT", "/srv/Z\xFCrich/sales.kzd"}, {"RI_OUTFILE", "z\xFC.xlsx"}}},
+        {"ANSI with a value that reads as UTF-8", "A=\xC3\xBC\nB=\xFC\n", {{"A", "\xC3\xBC"}, {"B", "\xFC"}}},
     };
     for (const auto& c : cases) {
         Result r = read(c.text);
