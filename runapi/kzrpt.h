@@ -8,11 +8,13 @@
  * library starts the viewer from the program folder beside its own and
  * follows the run through the viewer's conversation.
  *
- * Texts are NUL-terminated 8-bit strings (Windows-1252, as the report files
- * hold them). A buffer is passed with its size in bytes; the library fills
- * it with a NUL-terminated text cut to fit. Integers are 32-bit, flags and
- * letter codes 16-bit. Apart from initRuntimeInstance, endRuntimeInstance,
- * and chooseReport every call takes the handle that
+ * Texts are NUL-terminated 8-bit strings. A text passed in that is
+ * well-formed UTF-8 is read as UTF-8, as a Linux program writes it, any
+ * other as Windows-1252; texts handed back are Windows-1252, as the report
+ * files hold them. A buffer is passed with its size in bytes; the library
+ * fills it with a NUL-terminated text cut to fit. Integers are 32-bit,
+ * flags and letter codes 16-bit. Apart from initRuntimeInstance,
+ * endRuntimeInstance, and chooseReport every call takes the handle that
  * chooseReport gave. The calls are not meant for several threads at once.
  *
  * Both libraries export every name below. The names that only one edition

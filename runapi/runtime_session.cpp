@@ -19,7 +19,7 @@ bool RuntimeSession::init() {
     std::error_code ec;
     const std::filesystem::path viewer = viewerPath();
     if (!viewer.is_absolute() || !std::filesystem::is_regular_file(viewer, ec)) {
-        fail(0, 'R', "The viewer " + viewer.string() + " is not there");
+        fail(0, 'R', "The viewer " + files::fromNativePath(viewer) + " is not there");
         return false;
     }
     return true;
@@ -80,11 +80,12 @@ std::int32_t RuntimeSession::open(const std::string& caller, std::string library
     r.saved = savedSettingsOf(*content);
     r.request.sqlEdition = sql_;
     // The viewer is started in another folder: a report file goes to it by
-    // its full path, a library by the full path of the file found.
+    // its full path, a library by the full path of the file found, named
+    // as every name inside is (the viewer reads its keys so).
     std::error_code ec;
     auto full = [&ec](const std::string& name) {
         const std::filesystem::path p = std::filesystem::absolute(files::resolvePath(name), ec);
-        return ec ? name : p.lexically_normal().string();
+        return ec ? name : files::fromNativePath(p.lexically_normal());
     };
     if (library.empty())
         report = full(report);

@@ -14,6 +14,7 @@
 #define KZRPT_SQL_EDITION 1
 #endif
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "runapi/kzrpt.h"
 #include "runapi/qt_report_chooser.h"
 #include "runapi/runtime_session.h"
@@ -50,7 +51,10 @@ RuntimeSession& session() {
     return *s;
 }
 
-std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+// Every text a caller passes is taken in at one edge: a Linux program
+// passes UTF-8, an older one Windows-1252; inside, as in the report files
+// and on the viewer's page, names are Windows-1252.
+std::string text(const char* s) { return s ? kz::codepage::ansiFromOutside(s) : std::string(); }
 
 void put(char* buffer, std::int32_t size, std::string_view value) {
     if (!buffer || size <= 0) return;
@@ -65,7 +69,7 @@ std::string bufferText(const char* buffer, std::int32_t size) {
     const char* end = static_cast<const char*>(std::memchr(buffer, '\0', static_cast<std::size_t>(size)));
     std::string s(buffer, end ? end : buffer + size);
     while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return kz::codepage::ansiFromOutside(s);
 }
 
 // Runs fn on the report of the handle; an unknown handle, or a call of the

@@ -4,7 +4,8 @@
  *
  *   run_report <report file> <pdf file>
  *
- * Output lines: "master=<table>", then "ran=<0|1> letter=<c> reports=<n>
+ * Output lines: "master=<table>", "report=<the report's name handed back>",
+ * then "ran=<0|1> letter=<c> reports=<n>
  * pages=<n> records=<n>" and "message=<text>". Exit status 0 when the
  * report ran, 1 when it did not, 2 on a wrong command line. */
 #include <stdio.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     getMasterTableName(handle, master, sizeof master);
     printf("master=%s\n", master);
+    printf("report=%s\n", report);
     resetErrorInfo(handle);
     setOutputDest(handle, "0");
     setPrinter(handle, "K&Z PDF Export");
