@@ -15,6 +15,7 @@
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 
 namespace kz::launcher {
 
@@ -86,7 +87,8 @@ void LauncherSession::end() {
 void LauncherSession::refreshCaption() { view_->setCaption(caption()); }
 
 std::string LauncherSession::caption() const {
-    std::string c = FileNamePart(set.FilePath) + " - " + kLauncherTitle;
+    // The set's path is the file system's; the window shows ANSI text.
+    std::string c = files::fromNativePath(FileNamePart(set.FilePath)) + " - " + kLauncherTitle;
     if (ReadOnlyMode) c += " (Read Only)";
     if (!EditionNote.empty()) c += " - " + EditionNote;
     return c;
@@ -237,7 +239,9 @@ void LauncherSession::FileOpen() {
     if (!answer.path) return;
     OpenReadOnlyRequested = answer.checkBoxChecked;
     LastSetFolder = FolderPart(*answer.path);
-    OpenReportSet(*answer.path);
+    // The dialog names the file as names are stored; the set is kept by
+    // the file system's path.
+    OpenReportSet(files::resolvePath(*answer.path).string());
 }
 
 void LauncherSession::FileSave() {
@@ -266,8 +270,8 @@ void LauncherSession::FileSaveAs() {
     request.initialName = parts.baseName + "." + parts.extension;
     const FileDialogAnswer answer = fileDialogs().ask(request);
     if (!answer.path) return;
-    const std::string chosen = *answer.path;
-    LastSetFolder = FolderPart(chosen);
+    const std::string chosen = files::resolvePath(*answer.path).string();
+    LastSetFolder = FolderPart(*answer.path);
     std::error_code ec;
     if (std::filesystem::exists(chosen, ec) && launcherMessage(kMsgYesNoCancel, "Replace existing file?") != kIdYes)
         return;

@@ -10,6 +10,7 @@
 #include "launcher/schedule_time.h"
 #include "launcher/set_value_escape.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
 #include "services/calendar.h"
 
@@ -378,7 +379,11 @@ std::string OpenSetGetFieldName(std::string& line, std::string_view marker) {
     return head;
 }
 
-SetReadResult readSetText(std::string_view text, ReportSet& set) {
+SetReadResult readSetText(std::string_view fileText, ReportSet& set) {
+    // A set a Linux editor wrote is UTF-8; one the launcher or a Windows
+    // program wrote is ANSI, as every value inside is.
+    const std::string taken = codepage::ansiFromOutside(fileText);
+    std::string_view text = taken;
     SetReadResult result;
     const std::string path = set.FilePath;
     clearSet(set);

@@ -36,7 +36,8 @@ struct SetReadResult {
 };
 
 // Reads a set file's text into set, which is emptied first (its FilePath is
-// left alone). On a failure the set is empty again. The values the window
+// left alone). Text that is well-formed UTF-8 is read as UTF-8, any other
+// as ANSI; the values are ANSI. On a failure the set is empty again. The values the window
 // limits (description, parameter name and value) are cut to that limit and
 // noted; an item without a destination, scope or filter usage line gets
 // the letter of a new item ("P", "S", "S").

@@ -192,6 +192,29 @@ TEST(SetFile, ARelationInALaterSlotReadsBackIntoTheFirst) {
     EXPECT_EQ(back.Items[0].Parameters[0], it.Parameters[4]);
 }
 
+// A set a Linux editor saved is UTF-8, one the launcher or a Windows
+// program saved is ANSI: both name the same report and output, and the
+// launcher writes the set back in ANSI.
+TEST(SetFile, AUtf8SetReadsAsTheAnsiSetItNames) {
+    const std::string ansi =
+        "FileVersion:: Version 2.0\r\nRI_REPORT::   /srv/Z\xFCrich/orders.kzd\r\n"
+        "ReportType::Xbase\r\nRI_OUTFILE::  /srv/\xDCn\xEF"
+        "c\xF6"
+        "d\xE9/z\xFC.pdf\r\n";
+    const std::string utf8 =
+        "FileVersion:: Version 2.0\r\nRI_REPORT::   /srv/Z\u00FCrich/orders.kzd\r\n"
+        "ReportType::Xbase\r\nRI_OUTFILE::  /srv/\u00DCn\u00EFc\u00F6d\u00E9/z\u00FC.pdf\r\n";
+    for (const std::string& text : {ansi, utf8}) {
+        const ReportSet set = readBack(text);
+        EXPECT_EQ(set.Items[0].RI_REPORT, "/srv/Z\xFCrich/orders.kzd");
+        EXPECT_EQ(set.Items[0].RI_OUTFILE,
+                  "/srv/\xDCn\xEF"
+                  "c\xF6"
+                  "d\xE9/z\xFC.pdf");
+        EXPECT_NE(writeSetText(set).find("RI_REPORT::   /srv/Z\xFCrich/orders.kzd\r\n"), std::string::npos);
+    }
+}
+
 TEST(SetFile, AnEmptyPrinterReadsAsOneBlankAndStaysSo) {
     ReportSet set = readBack("FileVersion:: Version 2.0\r\nRI_REPORT::   R\r\nPrinter::\r\n");
     EXPECT_EQ(set.Items[0].Printer, " ");
