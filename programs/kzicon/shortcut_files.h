@@ -46,7 +46,7 @@ std::string fileNameOf(std::string_view name);
 struct DesktopEntry {
     std::string name;     // the item's name (Windows-1252)
     std::string comment;  // (Windows-1252)
-    std::vector<std::string> exec;
+    std::vector<std::string> exec;  // (Windows-1252)
 };
 std::string desktopEntryText(const DesktopEntry& entry);
 // Writes the entry as <folder>/<group>/<item>.desktop through a temporary

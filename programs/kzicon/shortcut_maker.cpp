@@ -1,6 +1,5 @@
 #include "programs/kzicon/shortcut_maker.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -32,12 +31,20 @@ void box(std::string_view text, std::string_view caption) {
     showMessageCaptioned(kMsgInformation | kMsgNoIcon, text, caption);
 }
 
-// The file opens for reading.
-bool fileFound(const std::string& path) {
-    const int fd = ::open(files::resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// What stands at a path: a file that opens for reading, as the viewer
+// would read it, or the true reason it is none. A pipe or device never
+// blocks the test, and nothing is read.
+enum class Found { Nothing, File, NotAFile, TooLarge };
+Found fileFound(const std::string& path) {
+    const std::filesystem::path native = files::resolvePath(path);
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(native, ec);
+    if (!std::filesystem::exists(st)) return Found::Nothing;
+    std::uint64_t size = 0;
+    const int fd = files::openRegularFile(native, &size);
+    if (fd < 0) return std::filesystem::is_regular_file(st) ? Found::Nothing : Found::NotAFile;
     ::close(fd);
-    return true;
+    return size > files::kWholeFileLimit ? Found::TooLarge : Found::File;
 }
 
 }  // namespace
@@ -109,7 +116,7 @@ void ShortcutMaker::showProgramDir(const std::string& stored) {
     if (!folder.empty() && std::filesystem::is_directory(files::resolvePath(folder), ec))
         v_.programDir = folder;
     else
-        v_.programDir = programFolder_.string();
+        v_.programDir = files::fromNativePath(programFolder_);
 }
 
 void ShortcutMaker::clearReportSettings() {
@@ -313,15 +320,22 @@ void ShortcutMaker::createShortcut() {
             return;
         }
     }
-    if (!fileFound(viewer) && showMessageCaptioned(kMsgQuestionYes | kMsgNoIcon,
-                                                   std::string(names.viewer) + " doesn't exist in " +
-                                                       trimBlanks(v_.programDir) + " - generate icon anyway?",
-                                                   "Warning") != kIdYes)
+    if (fileFound(viewer) != Found::File &&
+        showMessageCaptioned(
+            kMsgQuestionYes | kMsgNoIcon,
+            std::string(names.viewer) + " doesn't exist in " + trimBlanks(v_.programDir) + " - generate icon anyway?",
+            "Warning") != kIdYes)
         return;
-    if (fileFound(control) &&
-        showMessageCaptioned(kMsgOkCancel | kMsgNoIcon, "Control File Already Exists - Click OK to Overwrite",
-                             "Warning") != kIdOk)
-        return;
+    switch (fileFound(control)) {
+    case Found::Nothing: break;
+    case Found::NotAFile: box(control + " is not a file", "Error"); return;
+    case Found::TooLarge: box(control + " is too large", "Error"); return;
+    case Found::File:
+        if (showMessageCaptioned(kMsgOkCancel | kMsgNoIcon, "Control File Already Exists - Click OK to Overwrite",
+                                 "Warning") != kIdOk)
+            return;
+        break;
+    }
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     std::string why;
@@ -334,8 +348,8 @@ void ShortcutMaker::createShortcut() {
     DesktopEntry entry;
     entry.name = v_.shortcutName.empty() ? std::string(names.viewer) : v_.shortcutName;
     entry.comment = "Runs the report " + (v_.report.empty() ? entry.name : v_.report);
-    entry.exec = {files::resolvePath(viewer).string(),
-                  std::string(v_.xbase ? "/T" : "/TT") + files::resolvePath(control).string()};
+    entry.exec = {files::fromNativePath(files::resolvePath(viewer)),
+                  std::string(v_.xbase ? "/T" : "/TT") + files::fromNativePath(files::resolvePath(control))};
     auto written = writeDesktopEntry(applicationsFolder(), v_.group, entry, &why);
     if (!written) {
         box("Cannot Create Specified Icon", "Error");

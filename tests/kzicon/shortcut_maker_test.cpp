@@ -2,6 +2,7 @@
 // per edition, the control file and the desktop entries it writes (checked
 // by desktop-file-validate), with both run-time API libraries loaded.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -182,6 +183,45 @@ TEST_F(ShortcutMakerTest, CreateShortcutRefusesWhatCannotWork) {
     for (const auto& box : hook.shown()) EXPECT_FALSE(box.icon) << box.text;
     EXPECT_EQ(test::readFile(dir / "SALES.KZS"), "old");
     EXPECT_TRUE(maker.lastEntry().empty());
+}
+
+// What stands at the control file's path but is no file is named so, at
+// once: a folder, a device, a pipe (which would hold an open for reading
+// until a writer came) and a file larger than any control file are
+// refused, and nothing is written.
+TEST_F(ShortcutMakerTest, TheControlFileBoxNamesWhatStandsThereTruly) {
+    const std::filesystem::path folder = dir / "a folder", fifo = dir / "a pipe", big = dir / "big.kzs";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        // 3 GB that take no room on the disk.
+        test::writeFile(big, "");
+        std::filesystem::resize_file(big, std::uint64_t{3} << 30);
+    }
+    const struct {
+        std::string path, text;
+    } cases[] = {
+        {folder.string(), folder.string() + " is not a file"},
+        {"/dev/zero", "/dev/zero is not a file"},
+        {fifo.string(), fifo.string() + " is not a file"},
+        {big.string(), big.string() + " is too large"},
+    };
+    ShortcutMaker maker(bin());
+    maker.start();
+    maker.setProgramDir(bin().string());
+    maker.setReportText("SALES.KZD");
+    for (const auto& c : cases) {
+        hook.clear();
+        maker.setControlFile(c.path);
+        maker.createShortcut();
+        ASSERT_EQ(hook.shown().size(), 1u) << c.path;
+        EXPECT_EQ(hook.shown()[0].text, c.text);
+        EXPECT_EQ(hook.shown()[0].caption, "Error");
+        EXPECT_TRUE(maker.lastEntry().empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::file_size(big), std::uint64_t{3} << 30);
 }
 
 // A report saved under a folder or file name with a line break (or any

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "document/report_codec.h"
+#include "platform/files/path_names.h"
 #include "platform/storage/compound_file.h"
 #include "programs/kzicon/shortcut_window.h"
 #include "tests/kzicon/kzicon_fixture.h"
@@ -42,7 +43,7 @@ void makeSampleReport(const test::TempDir& dir, const std::filesystem::path& pdf
     ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &content).status, doc::DecodeStatus::Ok);
     content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
     content.page.words[15] = 2;
-    content.page.outputFile = pdf.string();
+    content.page.outputFile = files::fromNativePath(pdf);
     contents->data = doc::encodeReport(content, doc::Encoding::Storage, nullptr);
     ASSERT_TRUE(storage::writeCompoundFile(dir / "orders.kzd", *root));
 }
@@ -114,6 +115,59 @@ TEST_F(ShortcutWindowTest, ChooseTestRunAndMakeAShortcutThatRunsTheReport) {
 
     // Launched as the desktop launches it: gio reads the entry and starts
     // the viewer, which this process then waits for as their reaper.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_EQ(std::system(("gio launch '" + entry.string() + "' > gio.log 2>&1").c_str()), 0)
+        << test::readFile(dir / "gio.log");
+    while (::waitpid(-1, nullptr, 0) > 0) {}
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << test::readFile(dir / "gio.log");
+}
+
+// A report in a folder named Zürich printing into a folder named Ünïcödé:
+// the box shows the name as the user sees it, the test run prints, and
+// the shortcut's control file names the report so that the viewer it
+// starts finds it.
+TEST_F(ShortcutWindowTest, AReportNamedInAnyLanguageRunsAndMakesItsShortcut) {
+    const std::filesystem::path zurich = dir / "Z\u00FCrich", unicode = dir / "\u00DCn\u00EFc\u00F6d\u00E9";
+    std::filesystem::create_directories(zurich);
+    std::filesystem::create_directories(unicode);
+    const std::filesystem::path pdf = unicode / "z\u00FC.pdf";
+    makeSampleReport(dir, pdf);
+    std::filesystem::copy_file(dir / "orders.kzd", zurich / "orders.kzd");
+    ShortcutMaker maker(bin());
+    maker.start();
+    ShortcutWindow window(maker);
+    window.show();
+    ASSERT_TRUE(maker.runtimeReady());
+
+    const QString report = QString::fromStdString((zurich / "orders.kzd").string());
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->selectFile(report);
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(window, "ReportCommand"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(window, "RepDisp")->text(), report);
+
+    QTest::mouseClick(child<QPushButton>(window, "RunReport"), Qt::LeftButton);
+    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+    EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << pdfText(pdf);
+    std::filesystem::remove(pdf);
+
+    QLineEdit* control = child<QLineEdit>(window, "Text4");
+    control->clear();
+    QTest::keyClicks(control, QString::fromStdString((zurich / "z\u00FCrich.kzs").string()));
+    QTest::mouseClick(child<QPushButton>(window, "CreateIcon"), Qt::LeftButton);
+    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+    const std::filesystem::path entry = maker.lastEntry();
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(test::commandOutput("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0\n");
+    // The control file is the viewer's ANSI text.
+    const std::string keys = test::readFile(zurich / "z\u00FCrich.kzs");
+    EXPECT_NE(keys.find("RI_REPORT=" + files::fromNativePath(zurich / "orders.kzd") + "\r\n"), std::string::npos)
+        << keys;
+
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_EQ(std::system(("gio launch '" + entry.string() + "' > gio.log 2>&1").c_str()), 0)
         << test::readFile(dir / "gio.log");
