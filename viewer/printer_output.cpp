@@ -9,9 +9,10 @@ namespace kz::viewer {
 
 std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bool offerPreview) {
     // An unattended run never waits on a window: the print fails and says
-    // why, as ever.
-    if (!request.outputFile.empty() || !run_.displayErrors || commandLine_.conversationId || !frame_.canAsk())
-        return std::nullopt;
+    // why, as ever. A run a program started through the run-time library
+    // asks as one from a control file does when it shows its errors: a
+    // person's test run is that, and an unattended caller turns them off.
+    if (!request.outputFile.empty() || !run_.displayErrors || !frame_.canAsk()) return std::nullopt;
     const std::string port = reports_.reportPrinterPort();
     if (port == kPdfPrinterPort) {
         if (!reports_.reportOutputFile().empty()) return std::nullopt;
