@@ -18,6 +18,7 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "platform/runtimeapi/conversation_objects.h"
+#include "tests/support/peer_thread.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/viewer_fakes.h"
 #include "viewer/viewer_runtime.h"
@@ -118,65 +119,6 @@ TEST(Conversation, AnIndependentPeerThroughLibc) {
 }
 
 // ---- in the process -----------------------------------------------------------
-
-// The library's side in a thread: the version line, the key lines, then
-// every step (one start event after each), logged.
-struct PeerThread {
-    ConversationObjects objects;
-    std::vector<std::string> keys;
-    std::vector<std::string> log;
-    std::atomic<bool> done{false};
-    std::mutex logged;
-    std::condition_variable stepLogged;
-    std::thread thread;
-
-    PeerThread(ConversationObjects o, std::vector<std::string> k) : objects(std::move(o)), keys(std::move(k)) {
-        objects.page().setLineText(conversationVersionLine(1));
-        objects.setStart();
-        thread = std::thread([this] { run(); });
-    }
-    ~PeerThread() {
-        done = true;
-        thread.join();
-    }
-    bool step() {
-        while (!done)
-            if (objects.waitEvent(std::chrono::milliseconds(20))) return true;
-        return false;
-    }
-    void record() {
-        ConversationPage p = objects.page();
-        std::string s = std::to_string(p.step());
-        if (p.step() == 3) s += " " + p.message();
-        {
-            std::lock_guard<std::mutex> hold(logged);
-            log.push_back(s);
-        }
-        stepLogged.notify_all();
-    }
-    // Waits until the peer has seen `count` steps (or 10 seconds passed).
-    void awaitSteps(std::size_t count) {
-        std::unique_lock<std::mutex> hold(logged);
-        stepLogged.wait_for(hold, std::chrono::seconds(10), [&] { return log.size() >= count; });
-    }
-    void run() {
-        if (!step()) return;
-        record();
-        keys.push_back("");
-        for (const std::string& k : keys) {
-            objects.page().setLineText(k);
-            objects.setStart();
-            if (!step()) return;
-            record();
-            if (objects.page().step() != 9) break;
-        }
-        while (true) {
-            objects.setStart();
-            if (!step()) return;
-            record();
-        }
-    }
-};
 
 ExitStatus runViewer(const TempDir& dir, const std::string& hs, const std::string& hi) {
     ViewerCommandLine cl;
