@@ -68,6 +68,26 @@ struct ShortcutWindowTest : test::KziconFixture {
         std::filesystem::current_path(dir.path());
     }
     void TearDown() override { std::filesystem::current_path(before); }
+
+    // "Select Report...": the library's own file dialog, answered as a user.
+    static void chooseReport(ShortcutWindow& window, const QString& report) {
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->selectFile(report);
+            static_cast<QDialog*>(d)->accept();  // as OK does
+        });
+        QTest::mouseClick(child<QPushButton>(window, "ReportCommand"), Qt::LeftButton);
+    }
+    // Launched as the desktop launches it: gio reads the entry and starts
+    // the viewer, which this process then waits for as their reaper.
+    void launch(const std::filesystem::path& entry) {
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        ASSERT_EQ(std::system(("gio launch '" + entry.string() + "' > gio.log 2>&1").c_str()), 0)
+            << test::readFile(dir / "gio.log");
+        while (::waitpid(-1, nullptr, 0) > 0) {}
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
 };
 
 TEST_F(ShortcutWindowTest, ChooseTestRunAndMakeAShortcutThatRunsTheReport) {
@@ -80,15 +100,8 @@ TEST_F(ShortcutWindowTest, ChooseTestRunAndMakeAShortcutThatRunsTheReport) {
     ASSERT_TRUE(maker.runtimeReady());
     EXPECT_TRUE(child<QCheckBox>(window, "Check3")->isEnabled());
 
-    // "Select Report...": the library's own file dialog, answered as a user.
     const std::string report = (dir / "orders.kzd").string();
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        d->selectFile(QString::fromStdString(report));
-        static_cast<QDialog*>(d)->accept();  // as OK does
-    });
-    QTest::mouseClick(child<QPushButton>(window, "ReportCommand"), Qt::LeftButton);
+    chooseReport(window, QString::fromStdString(report));
     EXPECT_EQ(child<QLineEdit>(window, "RepDisp")->text().toStdString(), report);
     EXPECT_EQ(child<QLineEdit>(window, "Text3")->text(), QStringLiteral("orders"));
     EXPECT_EQ(child<QLineEdit>(window, "Text2")->text(), QStringLiteral("orders"));
@@ -113,13 +126,7 @@ TEST_F(ShortcutWindowTest, ChooseTestRunAndMakeAShortcutThatRunsTheReport) {
     EXPECT_NE(keys.find("RI_REPORT=" + report + "\r\n"), std::string::npos) << keys;
     EXPECT_NE(keys.find("RI_Scope=\r\nRI_DISPERR=T\r\n"), std::string::npos) << keys;
 
-    // Launched as the desktop launches it: gio reads the entry and starts
-    // the viewer, which this process then waits for as their reaper.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    ASSERT_EQ(std::system(("gio launch '" + entry.string() + "' > gio.log 2>&1").c_str()), 0)
-        << test::readFile(dir / "gio.log");
-    while (::waitpid(-1, nullptr, 0) > 0) {}
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_NO_FATAL_FAILURE(launch(entry));
     EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << test::readFile(dir / "gio.log");
 }
 
@@ -141,13 +148,7 @@ TEST_F(ShortcutWindowTest, AReportNamedInAnyLanguageRunsAndMakesItsShortcut) {
     ASSERT_TRUE(maker.runtimeReady());
 
     const QString report = QString::fromStdString((zurich / "orders.kzd").string());
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        d->selectFile(report);
-        static_cast<QDialog*>(d)->accept();
-    });
-    QTest::mouseClick(child<QPushButton>(window, "ReportCommand"), Qt::LeftButton);
+    chooseReport(window, report);
     EXPECT_EQ(child<QLineEdit>(window, "RepDisp")->text(), report);
 
     QTest::mouseClick(child<QPushButton>(window, "RunReport"), Qt::LeftButton);
@@ -168,11 +169,7 @@ TEST_F(ShortcutWindowTest, AReportNamedInAnyLanguageRunsAndMakesItsShortcut) {
     EXPECT_NE(keys.find("RI_REPORT=" + files::fromNativePath(zurich / "orders.kzd") + "\r\n"), std::string::npos)
         << keys;
 
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    ASSERT_EQ(std::system(("gio launch '" + entry.string() + "' > gio.log 2>&1").c_str()), 0)
-        << test::readFile(dir / "gio.log");
-    while (::waitpid(-1, nullptr, 0) > 0) {}
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_NO_FATAL_FAILURE(launch(entry));
     EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << test::readFile(dir / "gio.log");
 }
 
