@@ -63,7 +63,8 @@ viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
     r.copies = static_cast<int>(c.copies);
     r.firstPage = static_cast<int>(std::min<std::uint32_t>(c.firstPage, 999999999));
     r.lastPage = static_cast<int>(std::min<std::uint32_t>(c.lastPage, 999999999));
-    if (c.toFile) r.outputFile = c.fileName;
+    // The dialog's name is ANSI text, the job's the file system's.
+    if (c.toFile) r.outputFile = files::resolvePath(c.fileName).string();
     r.statusWindow = true;  // the designer always shows the run's status
     r.testPattern = c.runKind == 1;
     r.specification = c.runKind == 2;

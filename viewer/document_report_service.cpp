@@ -459,8 +459,10 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
 OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents& events) {
     // The PDF pseudo-printer (and any printer printing to a file) writes
     // the report's pages as PDF to the output file.
+    // The request names the file as the file system does; the report
+    // stores its own as every name inside (ANSI).
     std::string file = request.outputFile;
-    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = reportOutputFile();
+    if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = files::resolvePath(reportOutputFile()).string();
     CKzComposite* model = doc_.RecordModel();
     if (!model || !doc_.pageDriver) return notBuilt("print");
     run::PageJobRequest job;

@@ -1,6 +1,7 @@
 // What the run asks before printing when the report's printer cannot print
 // as it stands: a file for the PDF printer, or the preview where no printer
 // is set up at all.
+#include "platform/files/path_names.h"
 #include "viewer/print_dialog.h"
 #include "viewer/viewer_runtime.h"
 #include "viewer/viewer_strings.h"
@@ -32,7 +33,7 @@ std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bo
         }
         if (how != kPrintDialogPrint) return OutputEnd::Cancelled;
         if (choices.toFile) {
-            request.outputFile = choices.fileName;
+            request.outputFile = files::resolvePath(choices.fileName).string();
         } else {
             reports_.setReportPrinter(choices.device, choices.port);
         }

@@ -158,7 +158,9 @@ TEST_F(ShortcutWindowTest, AReportNamedInAnyLanguageRunsAndMakesItsShortcut) {
 
     QLineEdit* control = child<QLineEdit>(window, "Text4");
     control->clear();
-    QTest::keyClicks(control, QString::fromStdString((zurich / "z\u00FCrich.kzs").string()));
+    // Typed key by key (keyClicks takes ASCII alone).
+    for (const QChar c : QString::fromStdString((zurich / "z\u00FCrich.kzs").string()))
+        QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::mouseClick(child<QPushButton>(window, "CreateIcon"), Qt::LeftButton);
     EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
     const std::filesystem::path entry = maker.lastEntry();
