@@ -79,6 +79,23 @@ struct ShortcutWindowTest : test::KziconFixture {
         });
         QTest::mouseClick(child<QPushButton>(window, "ReportCommand"), Qt::LeftButton);
     }
+    // "R&un Report" prints the PDF through the viewer, with no box.
+    void testRun(ShortcutWindow& window, const std::filesystem::path& pdf) {
+        QTest::mouseClick(child<QPushButton>(window, "RunReport"), Qt::LeftButton);
+        EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+        EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << pdfText(pdf);
+        std::filesystem::remove(pdf);
+    }
+    // The control file typed into its box key by key (keyClicks takes
+    // ASCII alone), then "&Create Shortcut", which says nothing.
+    void createShortcut(ShortcutWindow& window, const std::filesystem::path& controlFile) {
+        QLineEdit* control = child<QLineEdit>(window, "Text4");
+        control->clear();
+        for (const QChar c : QString::fromStdString(controlFile.string()))
+            QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::mouseClick(child<QPushButton>(window, "CreateIcon"), Qt::LeftButton);
+        EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+    }
     // Launched as the desktop launches it: gio reads the entry and starts
     // the viewer, which this process then waits for as their reaper.
     void launch(const std::filesystem::path& entry) {
@@ -107,18 +124,9 @@ TEST_F(ShortcutWindowTest, ChooseTestRunAndMakeAShortcutThatRunsTheReport) {
     EXPECT_EQ(child<QLineEdit>(window, "Text2")->text(), QStringLiteral("orders"));
     EXPECT_EQ(child<QLineEdit>(window, "Text4")->text(), QStringLiteral("ORDERS.KZS"));
 
-    // The test run prints the PDF through the viewer.
-    QTest::mouseClick(child<QPushButton>(window, "RunReport"), Qt::LeftButton);
-    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
-    EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << pdfText(pdf);
-    std::filesystem::remove(pdf);
-
+    testRun(window, pdf);
     // The control file beside the report, then the shortcut.
-    QLineEdit* control = child<QLineEdit>(window, "Text4");
-    control->clear();
-    QTest::keyClicks(control, QString::fromStdString((dir / "orders.kzs").string()));
-    QTest::mouseClick(child<QPushButton>(window, "CreateIcon"), Qt::LeftButton);
-    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+    createShortcut(window, dir / "orders.kzs");
     const std::filesystem::path entry = maker.lastEntry();
     ASSERT_EQ(entry, dir / "data" / "applications" / "KZD_Reports" / "orders.desktop");
     EXPECT_EQ(test::commandOutput("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0\n");
@@ -150,19 +158,8 @@ TEST_F(ShortcutWindowTest, AReportNamedInAnyLanguageRunsAndMakesItsShortcut) {
     const QString report = QString::fromStdString((zurich / "orders.kzd").string());
     chooseReport(window, report);
     EXPECT_EQ(child<QLineEdit>(window, "RepDisp")->text(), report);
-
-    QTest::mouseClick(child<QPushButton>(window, "RunReport"), Qt::LeftButton);
-    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
-    EXPECT_NE(pdfText(pdf).find("Orders by city"), std::string::npos) << pdfText(pdf);
-    std::filesystem::remove(pdf);
-
-    QLineEdit* control = child<QLineEdit>(window, "Text4");
-    control->clear();
-    // Typed key by key (keyClicks takes ASCII alone).
-    for (const QChar c : QString::fromStdString((zurich / "z\u00FCrich.kzs").string()))
-        QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::mouseClick(child<QPushButton>(window, "CreateIcon"), Qt::LeftButton);
-    EXPECT_TRUE(hook.shown().empty()) << hook.shown().front().text;
+    testRun(window, pdf);
+    createShortcut(window, zurich / "z\u00FCrich.kzs");
     const std::filesystem::path entry = maker.lastEntry();
     ASSERT_FALSE(entry.empty());
     EXPECT_EQ(test::commandOutput("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0\n");
