@@ -282,6 +282,10 @@ void ShortcutMaker::runReport() {
     lib.setPrinter(handle_, v_.printerPrompt);
     lib.setFilterUsage(handle_, v_.queryPrompt == "?" ? '?' : ' ');
     if (v_.xbase) lib.setScopeUsage(handle_, v_.scopePrompt == "?" ? '?' : ' ');
+    // As the shortcut's control file says (RI_DISPERR=T): a person is at the
+    // screen, so the viewer shows its errors and may ask (the preview where
+    // no printer is set up).
+    lib.setDisplayErrors(handle_, 1);
     std::string message;
     char outcome = 0;
     if (lib.execRuntime(handle_, outcome, message) == 0)

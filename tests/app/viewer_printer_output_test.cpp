@@ -3,6 +3,7 @@
 // the test hook), and no printer at all is said once with the preview
 // offered. An unattended run asks nothing and fails as before.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -11,12 +12,17 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/kz_app.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/runtimeapi/conversation_names.h"
+#include "platform/runtimeapi/conversation_objects.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/peer_thread.h"
 
 namespace kz {
 namespace {
@@ -130,6 +136,36 @@ TEST_F(ViewerPrinterOutput, NoPrinterAtAllOffersThePreviewOnce) {
     EXPECT_EQ(run("RI_DISPERR=N\n"), 2);
     EXPECT_TRUE(hook.shown().empty());
     EXPECT_NE(status().find("does not exist"), std::string::npos) << status();
+}
+
+// A run a program started through the run-time library (kzicon's test run)
+// offers the preview as its shortcut's control file does; with its errors
+// turned off (the launcher's runs) it asks nothing.
+TEST_F(ViewerPrinterOutput, ARunThroughTheRunTimeLibraryOffersThePreviewToo) {
+    const auto converse = [&](const std::string& hi, std::vector<std::string> keys) {
+        auto names = runtimeapi::conversationNames("pr", hi);
+        auto objects = names ? runtimeapi::ConversationObjects::create(*names) : std::nullopt;
+        EXPECT_TRUE(objects);
+        if (!objects) return -1;
+        test::PeerThread peer(std::move(*objects), std::move(keys));
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.root.path());
+        CKzApp viewer({Edition::Xbase, Role::Viewer}, folder.binFolder());
+        EXPECT_TRUE(viewer.InitInstance({"/HSpr", "/HI" + hi}));
+        viewer.RunViewer();
+        std::filesystem::current_path(here);
+        return viewer.exitStatus;
+    };
+    const std::string reportKey = "RI_REPORT=" + report.string();
+    hook.answerMessage(kIdNo);
+    EXPECT_EQ(converse("a" + std::to_string(::getpid()), {reportKey, "RI_PRINTER=0", "RI_DISPERR=T"}), 3);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown()[0].text,
+              "No printers installed or no default printer\n\nShow the report in the preview instead?");
+
+    hook.clear();
+    EXPECT_EQ(converse("b" + std::to_string(::getpid()), {reportKey, "RI_PRINTER=0", "RI_DISPERR=F"}), 2);
+    EXPECT_TRUE(hook.shown().empty());
 }
 
 }  // namespace
