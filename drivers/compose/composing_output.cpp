@@ -23,8 +23,8 @@ bool lineDataInRange(std::string_view data, int fontCount, int pageLength) {
         const run::PageRecord& r = item->record;
         switch (r.op) {
         case PageOp::Font:
-            if (r.args[0] < 0 || r.args[0] >= fontCount || r.args[2] < run::kMinPointSize || r.args[2] > run::kMaxPointSize ||
-                r.args[1] < 0)
+            if (r.args[0] < 0 || r.args[0] >= fontCount || r.args[2] < run::kMinPointSize ||
+                r.args[2] > run::kMaxPointSize || r.args[1] < 0)
                 return false;
             break;
         case PageOp::Position:
@@ -97,7 +97,8 @@ std::optional<run::LineMetrics> ComposingOutput::measureLine(run::LineData data,
         if (item->kind == PageItem::Kind::Text && uses.empty())
             textBeforeFont = true;
         else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font)
-            uses.push_back({item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]});
+            uses.push_back(
+                {item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]});
     }
     // Text before the first font record is in the default font.
     if (textBeforeFont) uses.push_back({defaultFont(), 0, run::kDefaultLineFontSize});

@@ -50,7 +50,9 @@ TEST(Geometry, WithThePagesFontsLinesAreAsTallAsTheyPrint) {
     PageFonts fonts(faces, 2, fixedFontModel());
     RecalcBandLines(layout, true, -1, &fonts, 1);
 
-    const auto top = [&](int i) { return layout.lines[static_cast<std::size_t>(i)].bottom - layout.lines[static_cast<std::size_t>(i)].height + 1; };
+    const auto top = [&](int i) {
+        return layout.lines[static_cast<std::size_t>(i)].bottom - layout.lines[static_cast<std::size_t>(i)].height + 1;
+    };
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(top(i), (i * 144 * 96 + 360) / 720) << i;
     EXPECT_EQ(layout.lines[0].bottom - layout.lines[0].baseline, 3);  // 24 units below the baseline
     // The tall line: 360 units, 60 of them below the baseline.
