@@ -207,7 +207,10 @@ void FormatDialogs::font(design::DesignSession& session) {
     if (s.selection.objects.empty()) return;
     CKzDoc& doc = session.document();
     formats::FontChoice choice = formats::fontChoiceOf(doc, s.selection);
-    if (!formats::chooseFont(owner_, choice)) return;
+    // The dialog lists the faces the format bar lists.
+    std::vector<fonts::FontFamily> faces;
+    for (int i = 0; i < fonts_.table().count(); ++i) faces.push_back(fonts_.table().entry(i).family);
+    if (!formats::chooseFont(owner_, choice, faces)) return;
     session.rememberFormat();
     s.commit(doc);
     if (!formats::applyFontChoice(doc, s.selection, choice)) return;

@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QStringListModel>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "dialogs/formats/selection_fonts.h"
 #include "platform/fonts/face_family.h"
@@ -144,11 +147,96 @@ void keepWeightAndSlant(QFontDialog& dialog, int weight, bool italic) {
         });
 }
 
+// The family list of the dialog: one row for each face of the report's
+// font table, named as the format bar names it ("Arial", not the family
+// that draws it). The dialog looks a row's family up by the row's string,
+// which is the family that draws the face; the list shows the face.
+class FaceListModel : public QStringListModel {
+public:
+    FaceListModel(const std::vector<fonts::FontFamily>& faces, QObject* parent) : QStringListModel(parent) {
+        QStringList drawn;
+        for (const fonts::FontFamily& f : faces) {
+            faces_.push_back(ui::toQt(f.face));
+            drawn.push_back(QString::fromStdString(f.drawFamily));
+        }
+        drawn_ = drawn;
+        setStringList(drawn);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && ours(index.row())) return faces_[index.row()];
+        return QStringListModel::data(index, role);
+    }
+    // Whether a row is still one of the faces (the dialog fills the list
+    // with its own families when the program sets a font).
+    bool ours(int row) const {
+        return row >= 0 && row < faces_.size() && stringList().size() == drawn_.size() &&
+               stringList().at(row) == drawn_[row];
+    }
+    QString face(int row) const { return ours(row) ? faces_[row] : QString(); }
+    // The row of a face; else the first drawn by the family that draws it.
+    int rowOf(const QString& face, const QString& drawnBy) const {
+        for (const QStringList* names : {&faces_, &drawn_})
+            for (qsizetype i = 0; i < names->size(); ++i)
+                if (names->at(i).compare(names == &faces_ ? face : drawnBy, Qt::CaseInsensitive) == 0)
+                    return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    QStringList faces_;
+    QStringList drawn_;
+};
+
+// The faces the list offers: the report's font table, else the installed
+// families, each once, in the order of their names.
+std::vector<fonts::FontFamily> listedFaces(std::vector<fonts::FontFamily> faces) {
+    if (faces.empty()) faces = gdi::installedFamilies();
+    std::stable_sort(faces.begin(), faces.end(), [](const fonts::FontFamily& a, const fonts::FontFamily& b) {
+        return ui::toQt(a.face).compare(ui::toQt(b.face), Qt::CaseInsensitive) < 0;
+    });
+    faces.erase(std::unique(faces.begin(), faces.end(),
+                            [](const fonts::FontFamily& a, const fonts::FontFamily& b) {
+                                return ui::toQt(a.face).compare(ui::toQt(b.face), Qt::CaseInsensitive) == 0;
+                            }),
+                faces.end());
+    return faces;
+}
+
+// The dialog's family list and the read-only box above it that names the
+// family chosen.
+struct FamilyControls {
+    QListView* list = nullptr;
+    QLineEdit* name = nullptr;
+};
+FamilyControls familyControls(QFontDialog& dialog) {
+    FamilyControls c;
+    const QList<QListView*> lists = dialog.findChildren<QListView*>();
+    if (lists.isEmpty() || !qobject_cast<QStringListModel*>(lists.front()->model())) return c;
+    c.list = lists.front();
+    const QString current = c.list->currentIndex().data().toString();
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (edit->isReadOnly() && edit->text() == current) {
+            c.name = edit;
+            break;
+        }
+    return c;
+}
+
+// The writing-system box would fill the list with the dialog's own
+// families again: the report's fonts are for any script.
+void hideWritingSystems(QFontDialog& dialog) {
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        box->hide();
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == box) label->hide();
+    }
+}
+
 }  // namespace
 
-bool chooseFont(QWidget* owner, FontChoice& choice) {
-    // The dialog lists the installed families: it opens on the one that
-    // draws the object's face, and a face kept means the face named so.
+bool chooseFont(QWidget* owner, FontChoice& choice, const std::vector<fonts::FontFamily>& faces) {
+    // The dialog opens on the object's face, drawn by the family that draws
+    // it; a face kept means the face named so.
     const QString drawn = QString::fromStdString(fonts::faceFamily(gdi::installedFamilies(), choice.face).drawFamily);
     QFont initial;
     initial.setFamily(drawn);
@@ -159,14 +247,36 @@ bool chooseFont(QWidget* owner, FontChoice& choice) {
     initial.setStrikeOut((choice.style & 8u) != 0);
     QFontDialog dialog(initial, owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    hideWritingSystems(dialog);
+    // Each face once, by the report's name for it, opened on the object's.
+    const FamilyControls family = familyControls(dialog);
+    FaceListModel* listed = nullptr;
+    int openedRow = -1;
+    if (family.list) {
+        listed = new FaceListModel(listedFaces(faces), &dialog);
+        family.list->setModel(listed);
+        openedRow = listed->rowOf(ui::toQt(choice.face), drawn);
+        if (family.name)
+            QObject::connect(family.list->selectionModel(), &QItemSelectionModel::currentChanged, &dialog,
+                             [listed, name = family.name](const QModelIndex& current) {
+                                 if (listed->ours(current.row())) name->setText(listed->face(current.row()));
+                             });
+        // A face no family draws opens on no row: the dialog keeps its font.
+        if (openedRow >= 0) family.list->setCurrentIndex(listed->index(openedRow, 0));
+    }
     QComboBox* colours = addColourBox(dialog);
     addHelpButton(dialog);
     keepWeightAndSlant(dialog, (choice.style & 1u) ? 700 : 400, (choice.style & 2u) != 0);
     colours->setCurrentIndex(std::clamp(choice.colour, 0, colours->count() - 1));
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont chosen = dialog.selectedFont();
-    if (chosen.family().compare(drawn, Qt::CaseInsensitive) != 0)
+    const int row = family.list ? family.list->currentIndex().row() : -1;
+    if (listed && listed->ours(row)) {
+        // A face kept (one the machine lacks too) stays as it is named.
+        if (row != openedRow) choice.face = ui::fromQt(listed->face(row));
+    } else if (chosen.family().compare(drawn, Qt::CaseInsensitive) != 0) {
         choice.face = ui::fromQt(withoutFoundry(chosen.family()));
+    }
     choice.size = std::clamp(static_cast<int>(std::lround(chosen.pointSizeF() * 10.0)), kMinFontSize, kMaxFontSize);
     choice.style = (chosen.bold() ? 1u : 0u) | (chosen.italic() ? 2u : 0u) | (chosen.underline() ? 4u : 0u) |
                    (chosen.strikeOut() ? 8u : 0u);

@@ -6,8 +6,10 @@
 // converted between the ANSI and OEM character sets; fields keep theirs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogs/formats/property_selection.h"
+#include "platform/fonts/font_provider.h"
 
 class QWidget;
 
@@ -32,7 +34,9 @@ FontChoice fontChoiceOf(const CKzDoc& doc, const PropertySelection& s);
 bool applyFontChoice(CKzDoc& doc, PropertySelection& s, const FontChoice& choice);
 
 // The font dialog over the owner, opened on the choice, with the colours
-// of the colour table under its effects; false when cancelled.
-bool chooseFont(QWidget* owner, FontChoice& choice);
+// of the colour table under its effects; false when cancelled. It lists
+// each face of the report's font table once, by its name in the report
+// (the installed families when faces is empty).
+bool chooseFont(QWidget* owner, FontChoice& choice, const std::vector<fonts::FontFamily>& faces = {});
 
 }  // namespace kz::formats

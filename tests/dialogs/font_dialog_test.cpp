@@ -1,18 +1,23 @@
 // The font dialog over the installed families, worked with the keys: a
 // family chosen keeps the weight and slant the user had (DejaVu Serif
 // opened "Condensed Italic" for a regular face), and the face stored is
-// the family's name without a foundry tag.
+// the family's name without a foundry tag; the list names each face once,
+// as the report names it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "dialogs/formats/selection_fonts.h"
+#include "platform/gdi/qt_font_provider.h"
 
 namespace kz::formats {
 namespace {
@@ -62,6 +67,46 @@ TEST(FontDialog, ANewFamilyKeepsWeightAndSlantAndNoFoundryTag) {
         EXPECT_EQ(choice.face, c.typed);
         EXPECT_EQ(choice.style, c.style) << shownStyle.toStdString();
         EXPECT_FALSE(shownStyle.contains("Condensed")) << shownStyle.toStdString();
+    }
+}
+
+// The family list names each face once, as the report and the format bar
+// name it: no foundry twins ("D050000L [urw]", "D050000L [URW ]"), and
+// "Arial" where Liberation Sans draws it. Opened on Arial, the list and
+// the name above it say "Arial"; OK keeps it, and another face chosen by
+// typing its name is stored by that name.
+TEST(FontDialog, ListsEachFaceOnceByItsNameInTheReport) {
+    const auto& installedFaces = gdi::installedFamilies();
+    const auto has = [&](const char* face) {
+        return std::any_of(installedFaces.begin(), installedFaces.end(),
+                           [&](const fonts::FontFamily& f) { return f.face == face; });
+    };
+    if (!has("Arial") || !has("DejaVu Serif")) GTEST_SKIP() << "no stand-in for Arial on this machine";
+    for (const char* typed : {"", "DejaVu Serif"}) {
+        SCOPED_TRACE(typed);
+        FontChoice choice;
+        choice.face = "Arial";
+        QStringList names;
+        QString current, named;
+        whenFontDialogUp([&](QFontDialog* d) {
+            QListView* list = d->findChildren<QListView*>().front();
+            for (int r = 0; r < list->model()->rowCount(); ++r) names << list->model()->index(r, 0).data().toString();
+            current = list->currentIndex().data().toString();
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isReadOnly() && e->isVisible() && named.isEmpty()) named = e->text();
+            if (*typed) {
+                list->setFocus();
+                QTest::keyClicks(list, typed);
+            }
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        ASSERT_TRUE(chooseFont(nullptr, choice));
+        EXPECT_EQ(current, "Arial");
+        EXPECT_EQ(named, "Arial");
+        EXPECT_EQ(std::set<QString>(names.begin(), names.end()).size(), static_cast<std::size_t>(names.size()));
+        for (const QString& n : names) EXPECT_FALSE(n.contains('[')) << n.toStdString();
+        EXPECT_TRUE(names.contains("Liberation Sans") == has("Liberation Sans"));
+        EXPECT_EQ(choice.face, *typed ? typed : "Arial");
     }
 }
 
