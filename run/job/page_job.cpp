@@ -54,8 +54,7 @@ private:
 // A font number the face list does not have draws in the first face.
 void fitFontNumbers(DocumentRun& prepared, const PageJobSetup& setup) {
     const int faces = static_cast<int>(setup.faces.size());
-    for (RunObject& o : prepared.layout.objects)
-        o.font = fittedFont(o.font, faces);
+    for (RunObject& o : prepared.layout.objects) o.font = fittedFont(o.font, faces);
     for (int f = 0; f < prepared.fields.count(); ++f) {
         int& font = prepared.fields.at(f).format.fontIndex;
         font = fittedFont(font, faces);

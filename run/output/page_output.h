@@ -89,7 +89,6 @@ private:
 // Composed line data: characters and page records (run/page_record.h).
 using LineData = std::string_view;
 
-
 // The do-nothing defaults answer as a driver without the function would be
 // treated: nothing measured, every output step failed. Callers test
 // ordinals() first.
