@@ -104,7 +104,9 @@ TEST_F(LinesAsPrinted, EveryLineStartsWhereThePageStartsIt) {
         ASSERT_FALSE(onScreen.empty());
         EXPECT_NEAR(onPage.top - top, onScreen.top, 1.0);
         EXPECT_NEAR(onPage.bottom - top, onScreen.bottom, 1.0);
-        if (field) EXPECT_GT(onScreen.top, layout.lineTop(o.run.line));
+        if (field) {
+            EXPECT_GT(onScreen.top, layout.lineTop(o.run.line));
+        }
         ++checked;
     }
     EXPECT_EQ(checked, 13);
