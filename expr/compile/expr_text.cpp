@@ -212,11 +212,13 @@ bool expandDateYear(std::string& dateText, DateOrder order, char dateSeparator, 
     if (year.empty() || year.size() > 2) return false;
     for (char c : year)
         if (c < '0' || c > '9') return false;
-    std::string wide = (currentYear < 2000 || force19) ? "19" : "20";
-    if (year.size() == 1) wide += '0';
-    wide += year;
-    dateText = t.substr(0, yb) + wide + t.substr(ye);
+    const int typed = year.size() == 1 ? year[0] - '0' : (year[0] - '0') * 10 + (year[1] - '0');
+    dateText = t.substr(0, yb) + std::to_string(widenTypedYear(typed, currentYear, force19)) + t.substr(ye);
     return true;
+}
+
+int widenTypedYear(int twoDigitYear, int currentYear, bool force19) {
+    return ((currentYear < 2000 || force19) ? 1900 : 2000) + twoDigitYear;
 }
 
 bool expandDateLiterals(std::string& text, DateOrder order, char dateSeparator, int currentYear, bool force19,

@@ -191,12 +191,69 @@ bool decodeLine(const CKzComposite& model, const QueryEnvironment& env, const Qu
     return !text.overflow();
 }
 
+// ------------------------------------------------------------ shown dates
+
+// A stored date (or date-time) of a line and the text inside the braces it
+// was shown with.
+struct ShownDate {
+    std::size_t item = 0;  // its place among the line's value items
+    std::uint8_t lead = 0;
+    std::int32_t word = 0;
+    double time = 0;
+    std::string shown;
+};
+
+// The line's stored whole dates as the decoder showed them (partial and
+// blank dates read back as they were written).
+std::vector<ShownDate> shownDates(const QueryEnvironment& env, const std::optional<StoredQueryValues>& stored) {
+    std::vector<ShownDate> out;
+    if (!stored) return out;
+    QueryItemReader items(stored->items);
+    QueryItem item;
+    for (std::size_t i = 0; items.next(item); ++i) {
+        if (item.lead != kQueryDate && item.lead != kQueryDateTime) continue;
+        const std::int32_t word = item.dateWord();
+        if (word == kQueryBlankDate || static_cast<std::uint32_t>(word) >= kFirstPartialDateWord) continue;
+        ShownDate d{i, item.lead, word, 0, dateText(word, env.intl)};
+        if (item.lead == kQueryDateTime) {
+            d.time = item.time();
+            if (!isBlankNumber(d.time)) d.shown += " " + timeText(d.time, env.intl);
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::string_view trimmedText(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// The stored date a braced text at a place of the value stands for: one
+// shown with the same text, the one at the same place first.
+const ShownDate* shownAs(const std::vector<ShownDate>& dates, std::string_view inside, std::size_t item,
+                         std::uint8_t lead) {
+    inside = trimmedText(inside);
+    const ShownDate* found = nullptr;
+    for (const ShownDate& d : dates) {
+        if (d.lead != lead || !codepage::equalNoCase(d.shown, inside)) continue;
+        if (d.item == item) return &d;
+        if (!found) found = &d;
+    }
+    return found;
+}
+
 // ------------------------------------------------------------ value tokens
 
 // The tokens of a value text, read through the expression language's
 // tokenizer with the report's date order.
 class ValueTokens {
 public:
+    ValueTokens(CKzComposite& model, const QueryEnvironment& env, const QueryLine& line)
+        : ValueTokens(model, env, line.valueText) {
+        dates_ = shownDates(env, line.stored);
+    }
     ValueTokens(CKzComposite& model, const QueryEnvironment& env, const std::string& text)
         : model_(model), saved_(compileState(model).dateSettings) {
         CompileState& cs = compileState(model);
@@ -215,20 +272,33 @@ public:
         const CompileState& cs = compileState(model_);
         return start >= 0 && start < cs.text.length && cs.text.text[start] == '{';
     }
-    // The next token and where it starts in the text.
+    // The next token and where it starts in the text. A date still written
+    // as the line's stored date was shown is that stored date.
     int next(TokenValue& value, int& start) {
         const CompileState& cs = compileState(model_);
         while (pos_ < cs.text.length && (cs.text.text[pos_] == ' ' || cs.text.text[pos_] == '\t')) ++pos_;
         start = pos_;
         int size = 0;
-        return getToken(model_, pos_, value, size, true);
+        const int tok = getToken(model_, pos_, value, size, true);
+        if (tok == TokComma) ++item_;
+        if ((tok == TokDate || tok == TokDateTime) && !dates_.empty() && bracedAt(start)) {
+            const std::string_view rest(cs.text.text + start + 1, static_cast<std::size_t>(cs.text.length - start - 1));
+            const std::string_view inside = rest.substr(0, rest.find('}'));
+            if (const ShownDate* d = shownAs(dates_, inside, item_, tok == TokDate ? kQueryDate : kQueryDateTime)) {
+                value.code = d->word;
+                if (tok == TokDateTime) value.time = d->time;
+            }
+        }
+        return tok;
     }
 
 private:
     CKzComposite& model_;
     DateTimeTextSettings saved_;
+    std::vector<ShownDate> dates_;
     int prescan_ = 0;
     int pos_ = 0;
+    std::size_t item_ = 0;  // the value item being read
 };
 
 // What a value token stands for.
@@ -297,6 +367,7 @@ bool DecodeQueryCondition(const CKzComposite& model, const QueryEnvironment& env
             lines.clear();
             return false;
         }
+        line.stored = StoredQueryValues{line.fieldId, line.op, line.valueText, {c.items.begin(), c.items.end()}};
         lines.push_back(std::move(line));
     }
     if (reader.malformed() || lines.empty()) {
@@ -344,7 +415,7 @@ bool ParseQueryCondition(CKzComposite& model, const QueryEnvironment& env, Query
     const std::uint32_t type = queryType(*field);
     const bool textField = type == 0 || type == kFfMemo;
 
-    ValueTokens tokens(model, env, line.valueText);
+    ValueTokens tokens(model, env, line);
     if (tokens.prescanResult() == kErrUnterminatedString) return fail(QueryStatus::UnterminatedString);
     if (tokens.prescanResult() != 0) return fail(QueryStatus::InvalidValue);
 
@@ -567,10 +638,14 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
         w.op(line.op);
         const FieldEntry* field = fieldOf(model, line.fieldId);
         const std::uint32_t type = field ? queryType(*field) : 0;
-        if (line.op == kQueryIsNull || line.op == kQueryIsNotNull) {
+        if (line.stored && line.stored->fieldId == line.fieldId && line.stored->op == line.op &&
+            line.stored->valueText == line.valueText) {
+            // Unchanged: what the text shows may be less than what is stored.
+            w.items(line.stored->items);
+        } else if (line.op == kQueryIsNull || line.op == kQueryIsNotNull) {
             w.logical(true);  // the placeholder item of a line without values
         } else {
-            ValueTokens tokens(model, env, line.valueText);
+            ValueTokens tokens(model, env, line);
             bool expectValue = true, negate = false, stuck = false;
             while (!stuck) {
                 TokenValue value;
@@ -626,6 +701,47 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
 }
 
 }  // namespace
+
+std::string QueryValueTextWithFullYears(const QueryEnvironment& env, const QueryLine& line) {
+    const std::vector<ShownDate> dates = shownDates(env, line.stored);
+    if (dates.empty()) return line.valueText;
+    // Braces hold no quotes or commas of their own: the items are counted
+    // by the commas outside quotes.
+    std::string out;
+    std::size_t item = 0;
+    char quote = 0;
+    const std::string& text = line.valueText;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'' || c == '[') {
+            quote = c == '[' ? ']' : c;
+        } else if (c == ',') {
+            ++item;
+        } else if (c == '{') {
+            const std::size_t close = text.find('}', i + 1);
+            if (close == std::string::npos) {
+                out.append(text, i, std::string::npos);
+                break;
+            }
+            const std::string_view inside(text.data() + i + 1, close - i - 1);
+            const ShownDate* d = shownAs(dates, inside, item, kQueryDate);
+            if (!d) d = shownAs(dates, inside, item, kQueryDateTime);
+            if (d) {
+                const DateRecord r = dateOfDay(d->word);
+                out += '{';
+                out += formatDateWithPicture(r.month, r.day, r.year, env.intl.shortDate, true);
+                if (d->lead == kQueryDateTime && !isBlankNumber(d->time)) out += " " + timeText(d->time, env.intl);
+                out += '}';
+                i = close;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 std::size_t QueryCodeSize(CKzComposite& model, const QueryEnvironment& env, std::span<const QueryLine> lines) {
     if (lines.empty()) return 0;

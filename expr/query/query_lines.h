@@ -8,6 +8,7 @@
 // edition, as bound parameters); the quote chosen for strings is display
 // text.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ inline constexpr std::uint8_t kQueryIsNotNull = 14;
 // The longest value text of a line.
 inline constexpr std::size_t kQueryValueTextMax = 1325;
 
+// What a decoded line was read from: its field, its operator, the value
+// text its items were shown as and the items as they were stored. The
+// shown text is not always the whole value: a date written by a picture
+// with a two-digit year has lost its century, a number its last digits.
+struct StoredQueryValues {
+    std::int32_t fieldId = -1;
+    std::uint8_t op = 0;
+    std::string valueText;
+    std::vector<std::uint8_t> items;
+    bool operator==(const StoredQueryValues&) const = default;
+};
+
 // QueryLine: one line of the query editor.
 struct QueryLine {
     std::uint8_t connective = 0;  // 0 the first line, 1 and, 2 or
@@ -48,6 +61,12 @@ struct QueryLine {
     std::int32_t comparedField = -2;  // -2 none; a field operand's id (set by the check); -3 is null (SQL)
     std::string valueText;
     std::uint8_t closeBrackets = 0;
+    // Set by the decoder (none for a line made in the editor). A line whose
+    // field, operator and value text are still the stored ones encodes its
+    // stored items byte for byte; in a changed line a date still written
+    // as it was shown stands for the stored date, so a two-digit year keeps
+    // the century it was stored with.
+    std::optional<StoredQueryValues> stored;
 };
 
 // Status of a checked line (the editor shows text kStrQueryStatusBase + status).
@@ -135,6 +154,11 @@ enum class QueryEncodeError { None, NoMemory, TooLong };
 // the one it replaces. The old code stays when the new one cannot be made.
 bool EncodeQuery(CKzComposite& model, const QueryEnvironment& env, std::span<const QueryLine> lines,
                  QueryEncodeError& error, bool& changed);
+
+// The line's value text with each date that still stands as it was shown
+// written with its stored four-digit year (and its time), for the
+// editor's year lists, which hold only four-digit years.
+std::string QueryValueTextWithFullYears(const QueryEnvironment& env, const QueryLine& line);
 
 // QueryCodeSize: the bytes the lines encode into.
 std::size_t QueryCodeSize(CKzComposite& model, const QueryEnvironment& env, std::span<const QueryLine> lines);
