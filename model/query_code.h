@@ -157,8 +157,6 @@ public:
     void logical(bool value);
     void dateTime(std::int32_t word, double time);
     void time(double value);
-    // Value items as another code holds them, byte for byte.
-    void items(std::span<const std::uint8_t> items) { bytes_.insert(bytes_.end(), items.begin(), items.end()); }
     void end() { put(kQueryEnd); }
     void closeBrackets(int count);
     // The final byte 0.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "expr/compile/typed_year.h"
 #include "expr/definitions/definition_errors.h"
 #include "expr/expr_strings.h"
 #include "platform/codepage/codepage.h"

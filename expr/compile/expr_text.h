@@ -59,11 +59,6 @@ bool parseNumberLiteral(std::string_view name, std::uint8_t& decimals, double& v
 // Date orders of the report's short-date picture.
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
-// The calendar year of a year typed with one or two digits: in the 1900s
-// while the current year is before 2000 or force19 is set, else in the
-// 2000s.
-int widenTypedYear(int twoDigitYear, int currentYear, bool force19);
-
 // Widens a one- or two-digit year inside a date text; true when changed.
 bool expandDateYear(std::string& dateText, DateOrder order, char dateSeparator, int currentYear, bool force19,
                     unsigned char spaceDot);

@@ -628,6 +628,25 @@ bool ValidateQuery(CKzComposite& model, const QueryEnvironment& env, std::span<Q
 
 namespace {
 
+// Value items written again as they were read.
+void writeStoredItems(QueryCodeWriter& w, std::span<const std::uint8_t> stored) {
+    QueryItemReader items(stored);
+    QueryItem item;
+    while (items.next(item)) {
+        switch (item.lead) {
+        case kQueryField: w.fieldOperand(item.fieldId()); break;
+        case kQueryText:
+        case kQueryMemo: w.text(item.text(), item.lead == kQueryMemo); break;
+        case kQueryNumber: w.number(item.number()); break;
+        case kQueryDate: w.date(item.dateWord()); break;
+        case kQueryLogical: w.logical(item.logical()); break;
+        case kQueryDateTime: w.dateTime(item.dateWord(), item.time()); break;
+        case kQueryTime: w.time(item.time()); break;
+        default: break;  // the reader passes no other item
+        }
+    }
+}
+
 void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<const QueryLine> lines,
                  QueryCodeWriter& w) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -641,7 +660,7 @@ void encodeLines(CKzComposite& model, const QueryEnvironment& env, std::span<con
         if (line.stored && line.stored->fieldId == line.fieldId && line.stored->op == line.op &&
             line.stored->valueText == line.valueText) {
             // Unchanged: what the text shows may be less than what is stored.
-            w.items(line.stored->items);
+            writeStoredItems(w, line.stored->items);
         } else if (line.op == kQueryIsNull || line.op == kQueryIsNotNull) {
             w.logical(true);  // the placeholder item of a line without values
         } else {
