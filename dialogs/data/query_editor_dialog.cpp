@@ -185,7 +185,8 @@ private:
             op_ = line_.op;
             fillOperators();
             if (line_.comparedField == -2 && subject_)
-                setValues(loadQueryValues(*subjectType(), op_, line_.valueText, context_.clock));
+                setValues(loadQueryValues(*subjectType(), op_, expr::QueryValueTextWithFullYears(env_, line_),
+                                          context_.clock));
             if (line_.fieldId == -1 || !subject_) {
                 compact(true);
                 enableOk(false);

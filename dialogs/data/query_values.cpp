@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "expr/compile/typed_year.h"
 #include "model/field_entry.h"
+#include "services/calendar.h"
 
 namespace kz::data {
 
@@ -42,13 +44,16 @@ std::optional<std::string> datePart(int position) {
     return std::to_string(position - 2);
 }
 
-std::optional<std::string> yearPart(std::string_view year, bool listForm) {
+std::optional<std::string> yearPart(std::string_view year, bool listForm, const QueryClock& clock) {
     year = trimmed(year);
     if (year.empty()) return std::nullopt;
     const char c = year.front();
     if (c == '*' || c == 'A' || (!listForm && c == 'a')) return "*";
     if (c == '@' || c == 'T' || (!listForm && c == 't')) return "@";
-    const std::optional<int> y = number(year.substr(0, 4));
+    std::optional<int> y = number(year.substr(0, 4));
+    // The list holds four-digit years only; two digits are typed.
+    if (y && *y >= 0 && year.size() <= 2)
+        y = expr::widenTypedYear(*y, clock.currentYear ? clock.currentYear : currentLocalYear(), false);
     if (!y || *y < 1600 || *y > 2999) return std::nullopt;
     return std::to_string(*y);
 }
@@ -193,7 +198,7 @@ std::vector<std::string> sixtyListItems() {
 std::optional<std::string> formatQueryDate(const DateRow& row, const QueryClock& clock, bool listForm) {
     const std::optional<std::string> month = datePart(row.month);
     const std::optional<std::string> day = datePart(row.day);
-    const std::optional<std::string> year = yearPart(row.year, listForm);
+    const std::optional<std::string> year = yearPart(row.year, listForm, clock);
     if (!month || !day || !year) return std::nullopt;
     const std::string& first = clock.monthFirst ? *month : *day;
     const std::string& second = clock.monthFirst ? *day : *month;

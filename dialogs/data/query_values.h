@@ -23,6 +23,9 @@ struct QueryClock {
     char separator = '/';
     bool monthFirst = true;
     bool hours24 = false;
+    // The year that decides the century of a year typed with two digits
+    // (0: this year by the clock).
+    int currentYear = 0;
 };
 
 // List positions of the month and day lists: blank, "Any", "This", then
@@ -57,7 +60,8 @@ struct TimeRow {
 
 // formatQueryDate: the date of a row without braces ("12/*/2001"); none
 // when month or day is blank or unchosen, or the year is blank or outside
-// 1600 to 2999. listForm: the year test of the value list's Add, which
+// 1600 to 2999. A year typed with one or two digits is widened to four as
+// typed dates are. listForm: the year test of the value list's Add, which
 // takes only upper-case "A" and "T" for "Any" and "This".
 std::optional<std::string> formatQueryDate(const DateRow& row, const QueryClock& clock, bool listForm = false);
 // formatQueryTime: " h:mm:ss" (24-hour) or " h:mm:ssam" (12-hour; the

@@ -55,6 +55,31 @@ TEST(QueryValues, DatesInEitherOrderWithAnyAndThis) {
     EXPECT_EQ(*formatQueryDate(date(3, 3, "This"), kMonthsFirst, true), "1/1/@");
 }
 
+// The year lists hold four-digit years; one or two digits typed take their
+// century as typed dates do, by the year it is now.
+TEST(QueryValues, AYearTypedWithTwoDigitsTakesTheCenturyOfTypedDates) {
+    const struct Case {
+        int now;
+        const char* year;
+        const char* text;  // nullptr: refused
+    } cases[] = {
+        {2026, "95", "1/2/2095"},   {2026, " 7", "1/2/2007"}, {1999, "95", "1/2/1995"},
+        {2026, "1995", "1/2/1995"}, {2026, "195", nullptr},   {2026, "-5", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QueryClock clock{'/', true, false, c.now};
+        const std::optional<std::string> text =
+            formatQueryDate(date(monthPosition(1), monthPosition(2), c.year), clock);
+        EXPECT_EQ(text.value_or("refused"), c.text ? c.text : "refused") << c.year;
+    }
+    // The value list's Add widens it the same way.
+    QueryValues v;
+    clearQueryValues(v);
+    v.fromDate = date(monthPosition(6), monthPosition(15), "50");
+    addQueryListItem(QueryValueType::Date, v, QueryClock{'/', true, false, 2026});
+    EXPECT_EQ(v.list, std::vector<std::string>{"6/15/2050"});
+}
+
 TEST(QueryValues, TimesOnBothClocksReadBackToTheirHour) {
     // 12 pm, 5 minutes: the line's form and the value list's form.
     const TimeRow noon{12, 5, 0};
