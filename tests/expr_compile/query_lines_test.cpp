@@ -13,6 +13,7 @@
 #include "platform/strings/string_table.h"
 #include "services/calendar.h"
 #include "services/number_format.h"
+#include "tests/expr_compile/query_line_of.h"
 #include "tests/support/test_support.h"
 
 namespace kz::expr::test {
@@ -27,15 +28,6 @@ void putDouble(Bytes& b, double v) {
     std::uint8_t raw[8];
     std::memcpy(raw, &v, 8);
     b.insert(b.end(), raw, raw + 8);
-}
-
-QueryLine line(int field, std::uint8_t op, std::string text, std::uint8_t connective = 0) {
-    QueryLine l;
-    l.connective = connective;
-    l.fieldId = field;
-    l.op = op;
-    l.valueText = std::move(text);
-    return l;
 }
 
 // Pre-processed totals as a test sets them.

@@ -12,20 +12,12 @@
 #include "expr/query/query_lines.h"
 #include "model/query_code.h"
 #include "services/calendar.h"
+#include "tests/expr_compile/query_line_of.h"
 
 namespace kz::expr::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-QueryLine line(int field, std::uint8_t op, std::string text, std::uint8_t connective = 0) {
-    QueryLine l;
-    l.connective = connective;
-    l.fieldId = field;
-    l.op = op;
-    l.valueText = std::move(text);
-    return l;
-}
 
 // A date as the four-digit picture writes it.
 std::string full(const DateRecord& d) {
