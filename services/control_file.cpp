@@ -75,6 +75,10 @@ CKzControlFile::Line CKzControlFile::readLine(std::string& line) {
         if (c == 12 || c == 26) return Line::Read;
         if (line.size() + 1 >= kControlLineMax) {
             status_ = kControlBadLine;
+            // The rest of the line is passed over, so that a reading that
+            // goes on starts at the next line.
+            while (c != 0 && c != '\n' && c != '\r' && c != 12 && c != 26) c = getChar();
+            if (c == 0) ungetChar(0);
             return Line::TooLong;
         }
         line += static_cast<char>(c);
@@ -137,19 +141,35 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
     pushed_ = false;
     atStart_ = true;
     std::vector<ControlEntry> list;
+    partial_.clear();
     try {
         ControlEntry entry;
         while (readEntry(entry)) list.push_back(std::move(entry));
+        if (status_ == kControlBadLine) {
+            // The source is refused, but the lines after the bad one are
+            // still read: what they say (whether errors are shown) holds
+            // for the refusal too.
+            for (;;) {
+                status_ = kControlOk;
+                if (readEntry(entry)) {
+                    partial_.push_back(std::move(entry));
+                } else if (status_ != kControlBadLine) {
+                    break;  // the end of the source
+                }
+            }
+            status_ = kControlBadLine;
+        }
     } catch (const std::bad_alloc&) {
         status_ = kControlNoMemory;
     }
     source_ = nullptr;
-    takeInAnsi(list);
-    partial_.clear();
     if (status_ >= 1 && status_ <= 99) {
+        list.insert(list.end(), std::make_move_iterator(partial_.begin()), std::make_move_iterator(partial_.end()));
+        takeInAnsi(list);
         partial_ = std::move(list);
         return std::nullopt;
     }
+    takeInAnsi(list);
     if (list.empty()) {
         status_ = kControlNoEntry;
         return std::nullopt;
@@ -162,6 +182,7 @@ std::optional<std::vector<ControlEntry>> CKzControlFile::readEntryList(ControlSo
         for (const auto& e : list) {
             if (!seen.insert(codepage::upper(e.name)).second) {
                 status_ = kControlDuplicate;
+                partial_ = std::move(list);
                 return std::nullopt;
             }
         }

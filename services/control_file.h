@@ -76,9 +76,10 @@ public:
     std::optional<std::vector<ControlEntry>> readEntries(const std::filesystem::path& file);
     std::optional<std::vector<ControlEntry>> readEntryList(ControlSource& source);
 
-    // The entries read before the last read failed (a file refused part
-    // way still says, say, whether its errors are to be shown).
-    const std::vector<ControlEntry>& entriesBeforeFailure() const { return partial_; }
+    // The entries of every readable line of a source the last read refused
+    // (a bad line, a name given twice): a refused file still says, say,
+    // whether its errors are to be shown, wherever it says so.
+    const std::vector<ControlEntry>& entriesDespiteFailure() const { return partial_; }
 
     // The entry of that name (without regard to case): status 0; else
     // nothing and status 2.

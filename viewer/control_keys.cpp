@@ -223,7 +223,7 @@ int aliasKeyNumber(std::string_view name) {
 
 bool isBareFileName(std::string_view name) { return name.find_first_of(":\\/") == std::string_view::npos; }
 
-std::string resolveReportPath(ReportPathKind kind, std::string_view name, std::string_view libraryFolder) {
+std::string resolveReportPath(ReportPathKind kind, std::string_view name, std::string_view libraryFolder, bool sql) {
     if (name.empty()) return {};
     std::string path;
     if (isBareFileName(name))
@@ -231,7 +231,7 @@ std::string resolveReportPath(ReportPathKind kind, std::string_view name, std::s
     else
         path = std::string(name);
     if (files::extensionPart(files::fileNamePart(path)).empty())
-        path += kind == ReportPathKind::Library ? ".QV5" : ".KZD";
+        path += kind == ReportPathKind::Library ? (sql ? ".QV6" : ".QV5") : (sql ? ".KQD" : ".KZD");
     return path;
 }
 

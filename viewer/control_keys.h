@@ -66,12 +66,13 @@ AliasKey parseSqlAliasOverride(std::string_view value);
 // prefix, 1 to 99); 0 for any other name.
 int aliasKeyNumber(std::string_view name);
 
-// The full path of a report (kind 1, extension "KZD") or report library
-// (kind 2, "QV5") named by a control key: a bare name goes into the
-// library folder, a name without extension gets the kind's. Empty for an
-// empty name.
+// The full path of a report (kind 1, extension "KZD", in the SQL edition
+// "KQD") or report library (kind 2, "QV5", in the SQL edition "QV6") named
+// by a control key: a bare name goes into the library folder, a name
+// without extension gets the kind's. Empty for an empty name.
 enum class ReportPathKind { Report = 1, Library = 2 };
-std::string resolveReportPath(ReportPathKind kind, std::string_view name, std::string_view libraryFolder);
+std::string resolveReportPath(ReportPathKind kind, std::string_view name, std::string_view libraryFolder,
+                              bool sql = false);
 
 // A name with neither a folder nor a drive in it.
 bool isBareFileName(std::string_view name);

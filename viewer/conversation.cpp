@@ -46,13 +46,15 @@ Handshake ViewerConversation::handshake(std::string* pageText) {
 }
 
 std::optional<std::vector<ControlEntry>> ViewerConversation::readKeys(bool keepSemicolons, int* status) {
+    std::vector<ControlEntry> list;
+    refused_.clear();
     auto fail = [&](int code) -> std::optional<std::vector<ControlEntry>> {
         if (status) *status = code;
+        refused_ = std::move(list);
         return std::nullopt;
     };
     auto o = ConversationObjects::open(names_);
     if (!o) return fail(kControlBadLine);
-    std::vector<ControlEntry> list;
     try {
         for (;;) {
             if (!o->waitStart(kKeyLineWait)) return fail(kControlBadLine);
@@ -105,9 +107,9 @@ bool ViewerConversation::sendStatus(const StatusSteps& s) {
     if (!writeStep(*o, pageHeld_, [&](ConversationPage& p) { p.setNumber(ConversationStep::Pages, s.pages); }))
         return false;
     // A control record whose number was not given leaves its step out.
-    if (s.recordNumber >= 0 &&
-        !writeStep(*o, pageHeld_,
-                   [&](ConversationPage& p) { p.setNumber(ConversationStep::RecordNumber, s.recordNumber); }))
+    if (s.recordNumber >= 0 && !writeStep(*o, pageHeld_, [&](ConversationPage& p) {
+            p.setNumber(ConversationStep::RecordNumber, s.recordNumber);
+        }))
         return false;
     if (s.withMessage) return writeStep(*o, pageHeld_, [](ConversationPage& p) { p.setStep(ConversationStep::End); });
     return true;

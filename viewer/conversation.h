@@ -56,6 +56,9 @@ public:
     // came), when the list cannot be taken. keepSemicolons: a ';' is part
     // of the value (comments only at the start of a line).
     std::optional<std::vector<ControlEntry>> readKeys(bool keepSemicolons, int* status);
+    // The lines taken before readKeys refused the list (all of them for a
+    // name given twice): whether errors are shown holds for the refusal.
+    const std::vector<ControlEntry>& keysDespiteFailure() const { return refused_; }
 
     // One status report; false when the conversation is lost (the objects
     // cannot be opened, or a start event did not come in time).
@@ -71,6 +74,7 @@ private:
     // line it refused, a handshake it refused): its next step needs no
     // other start event.
     bool pageHeld_ = false;
+    std::vector<ControlEntry> refused_;
 };
 
 }  // namespace kz::viewer

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/storage/compound_file.h"
 #include "services/settings_file.h"
 #include "viewer/control_keys.h"
 #include "viewer/viewer_strings.h"
@@ -131,6 +135,18 @@ Check applyMasterIndex(KeyContext& k, std::string_view value) {
 
 std::string keyName(const char* prefix, int n) { return prefix + std::to_string(n); }
 
+// Why a report or library that is there cannot be read (not a file, a
+// report beyond the largest one read, one the user may not open): the
+// path and the cause. A name given without an extension that names
+// something other than a file is what the user meant: said of it.
+std::optional<std::string> unreadableCause(const std::string& path, std::string_view written, bool report) {
+    const std::uint64_t limit = report ? storage::kCompoundFileLimit : UINT64_MAX;
+    if (auto cause = files::unreadableFileCause(files::resolvePath(path), limit)) return cause;
+    const std::filesystem::path named = files::resolvePath(written);
+    if (written.empty() || path == written || files::isRegularFile(named)) return std::nullopt;
+    return files::unreadableFileCause(named, limit);
+}
+
 }  // namespace
 
 // ---- text sources ----------------------------------------------------------
@@ -172,6 +188,16 @@ int TextKeys::flag(std::string_view name, int fallback) {
     const int result = (c == 'T' || c == 'Y') ? 1 : 0;
     if (e->value.size() != 1 || (c != 'F' && c != 'N' && c != 'T' && c != 'Y')) msg_.errorId(kStrBadValue, {name});
     return result;
+}
+
+bool displayErrorsOf(const std::vector<ControlEntry>& entries, bool absent) {
+    for (const ControlEntry& e : entries) {
+        if (!codepage::equalNoCase(e.name, "RI_DISPERR")) continue;
+        if (e.value.empty()) return absent;
+        const char c = upper(e.value[0]);
+        return c == 'T' || c == 'Y';
+    }
+    return absent;
 }
 
 bool refuseOtherEditionKeys(KeyContext& k, const std::vector<ControlEntry>& entries) {
@@ -438,25 +464,30 @@ int readControlRecord(KeyContext& k, const ControlRecord& record) {
 
 int checkLibraryAndReport(KeyContext& k) {
     RunValues& r = k.run;
+    auto said = [](int result) { return result == 1 ? 0 : result; };
     auto message = [&](unsigned id, std::initializer_list<MessageArg> args = {}) {
-        const int result = k.messages.errorId(id, args);
-        return result == 1 ? 0 : result;
+        return said(k.messages.errorId(id, args));
     };
     if (!r.libraryPath.empty()) {
-        const std::string path = resolveReportPath(ReportPathKind::Library, r.libraryPath, k.libraryFolder);
+        const std::string path = resolveReportPath(ReportPathKind::Library, r.libraryPath, k.libraryFolder, k.sql);
         r.resolvedReport = files::resolvePath(path).string();
+        if (const auto cause = unreadableCause(path, r.libraryPath, false))
+            return said(k.messages.error(messageText(kStrBadReportLibrary) + ": " + *cause));
         if (!files::canOpenForRead(r.resolvedReport)) return message(kStrLibraryMissing, {std::string_view(path)});
-        if (!k.reports.isReportLibrary(r.resolvedReport)) return message(kStrBadReportLibrary);
+        if (!k.reports.isReportLibrary(r.resolvedReport))
+            return said(k.messages.error(messageText(kStrBadReportLibrary) + ": " + path));
         if (r.reportName.empty() && r.pickLetter == 0) return message(kStrLibraryWithoutReport);
         return 1;
     }
     if (r.pickLetter != 0) return 1;
     if (r.reportName.empty()) return message(kStrNoReport);
-    const std::string path = resolveReportPath(ReportPathKind::Report, r.reportName, k.libraryFolder);
+    const std::string path = resolveReportPath(ReportPathKind::Report, r.reportName, k.libraryFolder, k.sql);
     r.resolvedReport = files::resolvePath(path).string();
     const bool compound = k.reports.isCompoundFile(r.resolvedReport);
-    if (!files::canOpenForRead(r.resolvedReport) && !(compound && k.reports.isCompoundFileInUse(r.resolvedReport)))
-        return message(kStrReportMissing, {std::string_view(path)});
+    const bool inUse = compound && k.reports.isCompoundFileInUse(r.resolvedReport);
+    if (const auto cause = inUse ? std::nullopt : unreadableCause(path, r.reportName, true))
+        return said(k.messages.error(messageText(kStrBadReport) + ": " + *cause));
+    if (!files::canOpenForRead(r.resolvedReport) && !inUse) return message(kStrReportMissing, {std::string_view(path)});
     if (compound) return 1;
     // Any other file must be a text report definition naming its master table.
     const SettingsFile definition(r.resolvedReport);

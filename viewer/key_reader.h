@@ -48,6 +48,10 @@ private:
     RunMessages& msg_;
 };
 
+// What RI_DISPERR of a text source says, read before anything of the
+// source is checked: on when its first letter is T or Y; absent or empty,
+// the given default.
+bool displayErrorsOf(const std::vector<ControlEntry>& entries, bool absent);
 // A text control source (a file or the conversation's key lines) that holds
 // a key only the other edition's viewer reads is refused with a message
 // naming it: true then.

@@ -39,6 +39,13 @@ std::string fromStartupFolder(const std::string& name, const std::string& startu
     return files::joinPath(startup, name);
 }
 
+// A control source named in a message: its name, or, when it is there but
+// cannot be read (a folder, a device, a pipe, not the user's), the cause.
+std::string nameOrCause(const std::string& name) {
+    const auto cause = files::unreadableFileCause(files::resolvePath(name), UINT64_MAX);
+    return cause ? *cause : name;
+}
+
 // The message's result as a step's answer: 0 to stop, anything else to go on
 // to the next control source.
 int stopped(int messageResult) { return messageResult == 1 ? 0 : messageResult; }
@@ -191,7 +198,7 @@ void CKzRuntime::RunTextControlFiles() {
         const auto path = files::findExisting(run_.controlFile);
         const auto bytes = path ? files::readWholeFile(*path) : std::nullopt;
         if (!bytes) {
-            messages_.errorId(kStrCannotOpenCommandFile, {std::string_view(commandLine_.controlFile)});
+            messages_.errorId(kStrCannotOpenCommandFile, {std::string_view(nameOrCause(run_.controlFile))});
             return;
         }
         // One name a line: NUL, CR, LF, form feed or 26 end a line; blanks
@@ -259,7 +266,7 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
         if (!commandLine_.conversationId) {
             const auto path = files::findExisting(name);
             if (!path || !files::canOpenForRead(*path))
-                return stopped(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(name)}));
+                return stopped(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(nameOrCause(name))}));
             CKzControlFile reader;
             reader.setKeepSemicolons(env_.commentsOnlyAtStart);
             auto list = reader.readEntries(*path);
@@ -267,14 +274,13 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
             if (list) entries_ = std::move(*list);
             // A file refused part way is still asked whether its errors
             // are shown: its refusal then goes to the run status alone.
-            if (const ControlEntry* e = list ? nullptr : reader.findEntry("RI_DISPERR", reader.entriesBeforeFailure());
-                e && !e->value.empty())
-                run_.displayErrors =
-                    e->value[0] == 'Y' || e->value[0] == 'y' || e->value[0] == 'T' || e->value[0] == 't';
+            if (!list) run_.displayErrors = displayErrorsOf(reader.entriesDespiteFailure(), run_.displayErrors);
         } else if (number != 0) {
             auto list = conversation_ ? conversation_->readKeys(env_.commentsOnlyAtStart, &readerStatus) : std::nullopt;
             if (list) entries_ = std::move(*list);
             if (!conversation_) readerStatus = kControlBadLine;
+            if (!list && conversation_)
+                run_.displayErrors = displayErrorsOf(conversation_->keysDespiteFailure(), run_.displayErrors);
         }
         if (entries_.empty()) {
             unsigned id = kStrBadInputLine;
@@ -286,6 +292,9 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
             }
             return stopped(messages_.errorId(id, {std::string_view(shown)}));
         }
+        // Every refusal of the keys honours what they say of error boxes,
+        // wherever RI_DISPERR stands among them.
+        run_.displayErrors = displayErrorsOf(entries_, false);
         KeyContext k = keyContext();
         if (refuseOtherEditionKeys(k, entries_) || !readTextControlFile(k, entries_)) return 0;
         reports_.setRunEntries(run_.entries);
@@ -335,7 +344,7 @@ RecordResult CKzRuntime::RunControlRecord(const std::string& table, std::uint32_
     run_.statusLetter = 'J';
     ControlTable control;
     if (control.open(table) != EngineError::Ok)
-        return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(table)}));
+        return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(nameOrCause(table))}));
     if (!controlTableServes(control.fields())) return result(messages_.errorId(kStrBadControlStructure));
     if (number > control.recordCount()) {
         if (!sequential) return result(messages_.errorId(kStrBadRecordNumber, {std::int64_t{number}}));

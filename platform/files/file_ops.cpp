@@ -362,6 +362,18 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     return out;
 }
 
+std::optional<std::string> unreadableFileCause(const std::filesystem::path& path, std::uint64_t limit) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    std::uint64_t size = 0;
+    std::string error;
+    const int fd = openRegularFile(path, &size, &error);
+    if (fd < 0) return error;
+    ::close(fd);
+    if (size > limit) return path.string() + " is too large";
+    return std::nullopt;
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return readRegularFile(path, kWholeFileLimit);
 }

@@ -122,5 +122,32 @@ TEST_F(EndToEnd, TheProgramRunsTheSetUnattendedAndFailsWhenOneReportFails) {
     EXPECT_NE(readFile(dir / "err.txt").find("2 of 3 reports ran"), std::string::npos) << readFile(dir / "err.txt");
 }
 
+// Items the viewer refuses, run unattended on a platform where a box would
+// wait for a person: each run ends by itself, the set goes on, and each
+// refusal's message is in the log (a run that waited is ended by
+// timeout(1) with status 124).
+TEST_F(EndToEnd, RefusedItemsNeverWaitForAPerson) {
+    const std::string bin = (buildFolder() / "bin" / "batchstart").string();
+    const std::string path = (dir / "Refused.set").string();
+    launcher::ReportSet set = twoItems();
+    launcher::ReportItem unknown = set.Items[1];
+    unknown.Description = "Unknown field";
+    unknown.RI_FILTER = "NOSUCHFIELD > 1";
+    launcher::ReportItem printer = set.Items[1];
+    printer.Description = "Bad printer";
+    printer.RI_PRINTER = '9';
+    set.Items = {unknown, printer, set.Items[0]};
+    ASSERT_TRUE(launcher::saveSetFile(set, path));
+    const int status = std::system(("HOME='" + dir.path().string() + "' QT_QPA_PLATFORM=minimal timeout 120 '" + bin +
+                                    "' '" + path + "' /RUN 2> '" + (dir / "err.txt").string() + "'")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(dir / "err.txt");
+    const std::string log = readFile(dir / "Refused.log");
+    EXPECT_NE(log.find("NOSUCHFIELD"), std::string::npos) << log;
+    EXPECT_NE(log.find("Invalid printer indicator: 9"), std::string::npos) << log;
+    EXPECT_NE(pdfText("orders.pdf").find("16641.05"), std::string::npos);  // the last item still ran
+}
+
 }  // namespace
 }  // namespace kz::batchstart

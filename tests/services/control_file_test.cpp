@@ -141,3 +141,31 @@ TEST(ControlFile, FileRangesAndLookUp) {
     ASSERT_TRUE(kept);
     EXPECT_EQ((*kept)[0].value, "x;y");
 }
+
+TEST(ControlFile, ARefusedSourceStillGivesItsReadableLines) {
+    // The refusal is kept, and every line that reads is there to ask, those
+    // after the bad line too (a long line is passed over whole).
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+        Entries readable;
+    } cases[] = {
+        {"a long line in the middle",
+         "A=1\nB=" + std::string(5000, 'x') + "=C\nD=2\n",
+         kz::kControlBadLine,
+         {{"A", "1"}, {"D", "2"}}},
+        {"a long last line", "A=1\nB=" + std::string(1100, 'y'), kz::kControlBadLine, {{"A", "1"}}},
+        {"lines without =", "JUNK\n;c\nA=1\nMORE JUNK\nD=2\n", kz::kControlBadLine, {{"A", "1"}, {"D", "2"}}},
+        {"a name twice", "A=1\na=2\nD=3\n", kz::kControlDuplicate, {{"A", "1"}, {"a", "2"}, {"D", "3"}}},
+    };
+    for (const auto& c : cases) {
+        kz::CKzControlFile reader;
+        kz::ControlTextSource source(c.text);
+        EXPECT_FALSE(reader.readEntryList(source)) << c.name;
+        EXPECT_EQ(reader.status(), c.status) << c.name;
+        Entries got;
+        for (const auto& e : reader.entriesDespiteFailure()) got.emplace_back(e.name, e.value);
+        EXPECT_EQ(got, c.readable) << c.name;
+    }
+}

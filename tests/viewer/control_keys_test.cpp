@@ -118,6 +118,9 @@ TEST(ControlKeys, KeyKindsAndReportPaths) {
 
     EXPECT_EQ(resolveReportPath(ReportPathKind::Report, "sales", "/srv/lib/"), "/srv/lib/sales.KZD");
     EXPECT_EQ(resolveReportPath(ReportPathKind::Library, "year", "/srv/lib"), "/srv/lib/year.QV5");
+    // The SQL viewer adds its own edition's extensions.
+    EXPECT_EQ(resolveReportPath(ReportPathKind::Report, "sales", "/srv/lib/", true), "/srv/lib/sales.KQD");
+    EXPECT_EQ(resolveReportPath(ReportPathKind::Library, "year", "/srv/lib", true), "/srv/lib/year.QV6");
     EXPECT_EQ(resolveReportPath(ReportPathKind::Report, "/tmp/x.rep", "/srv/lib/"), "/tmp/x.rep");
     EXPECT_EQ(resolveReportPath(ReportPathKind::Report, "", "/srv/lib/"), "");
 }

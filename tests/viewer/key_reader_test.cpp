@@ -208,7 +208,8 @@ TEST(TextKeys, LibraryChecks) {
     EXPECT_EQ(none.read("RI_LIBRARY=YEAR\n"), "Library specified with no RI_REPORT or RI_REPPICK value");
     KeyRun bad;
     writeFile(bad.dir / "NOTLIB.QV5", "x");
-    EXPECT_EQ(bad.read("RI_LIBRARY=NOTLIB\nRI_REPORT=X\n"), "Invalid report library");
+    EXPECT_EQ(bad.read("RI_LIBRARY=NOTLIB\nRI_REPORT=X\n"),
+              "Invalid report library: " + (bad.dir / "NOTLIB.QV5").string());
     KeyRun gone;
     EXPECT_EQ(gone.read("RI_LIBRARY=GONE\nRI_REPORT=X\n").rfind("Library File does not exist, ", 0), 0u);
     // A text report definition must name its master table.
@@ -218,6 +219,20 @@ TEST(TextKeys, LibraryChecks) {
     KeyRun good;
     writeFile(good.dir / "DEF.KZD", "[Report]\nMasterTable=orders.dbf\n");
     EXPECT_EQ(good.read("RI_REPORT=DEF\n"), "");
+    // What is there but is no file the run reads says so, with its name:
+    // a folder named without its extension, a device, a report too large
+    // to read.
+    KeyRun folder;
+    std::filesystem::create_directory(folder.dir / "SALES");
+    EXPECT_EQ(folder.read("RI_REPORT=" + (folder.dir / "SALES").string() + "\n"),
+              "Invalid Report Specified: " + (folder.dir / "SALES").string() + " is not a file");
+    KeyRun device;
+    EXPECT_EQ(device.read("RI_LIBRARY=/dev/null\nRI_REPORT=X\n"), "Invalid report library: /dev/null is not a file");
+    KeyRun big;
+    writeFile(big.dir / "BIG.KZD", "");
+    std::filesystem::resize_file(big.dir / "BIG.KZD", std::uintmax_t{3} << 30);  // sparse
+    EXPECT_EQ(big.read("RI_REPORT=BIG\n"),
+              "Invalid Report Specified: " + (big.dir / "BIG.KZD").string() + " is too large");
 }
 
 TEST(TextKeys, ASecondFileClearsTheOverridesTheFirstSet) {

@@ -380,6 +380,75 @@ TEST_F(SqlSampleRun, KeysOfTheOtherViewerAndUnknownFieldsEndWithAClearStatus) {
     }
 }
 
+// A viewer started on a desktop, where a box waits for a person: every
+// refusal of a control file that says RI_DISPERR=N, on its first line or
+// on its last, ends the run at once with its status and message, in both
+// viewers (a run that waited would be ended by timeout(1), status 124).
+TEST_F(SqlSampleRun, RefusalsOfAFileSayingNoBoxesNeverWait) {
+    struct Case {
+        const char* viewer;
+        std::string keys;
+        char status;        // RO_ECODE
+        const char* named;  // in RO_EMSG
+    };
+    const std::string longLine = "RI_OUTFILE=" + std::string(5000, 'x') + "\n";
+    const Case cases[] = {
+        {"kqdrun", "RI_QUERY=O\n", 'J', "RI_QUERY is a key of the other viewer"},
+        {"kzdrun", "RI_WHERE=QTY > 1\n", 'J', "RI_WHERE is a key of the other viewer"},
+        {"kzdrun", "RI_QUERY=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD"},
+        {"kqdrun", "RI_INCLUDE=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD"},
+        {"kqdrun", "RI_WHERE=(QTY > 1\n", 'R', "the brackets do not balance"},
+        {"kzdrun", longLine, 'J', "Bad input line"},
+        {"kqdrun", longLine, 'J', "Bad input line"},
+        {"kzdrun", "RI_PRINTER=9\n", 'J', "Invalid printer indicator: 9"},
+        {"kqdrun", "RI_COPIES=-1\n", 'J', "Invalid value in RI_COPIES"},
+    };
+    const std::string env = odbc + "QT_QPA_PLATFORM=minimal XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    std::filesystem::create_directories(dir / "run");
+    for (const Case& c : cases) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(std::string(c.viewer) + (first ? " first: " : " last: ") + c.keys.substr(0, 40));
+            const bool sql = c.viewer == std::string("kqdrun");
+            const std::string report = "RI_REPORT=" + (dir / (sql ? "orders.kqd" : "orders.kzd")).string() +
+                                       "\nRI_PRINTER=CSV\nRI_OUTFILE=" + (dir / "no.csv").string() + "\n";
+            writeFile(dir / "keys.txt",
+                      first ? "RI_DISPERR=N\n" + report + c.keys : report + c.keys + "RI_DISPERR=N\n");
+            const std::filesystem::path status = dir / "status.txt";
+            std::filesystem::remove(status);
+            const int exit =
+                std::system(("cd '" + dir.path().string() + "' && " + env + "timeout 60 " + program(c.viewer) +
+                             (sql ? " /TTkeys.txt" : " /Tkeys.txt") + " /O" + status.string() + " > log.txt 2>&1")
+                                .c_str());
+            ASSERT_TRUE(WIFEXITED(exit));
+            EXPECT_EQ(WEXITSTATUS(exit), 2) << readFile(dir / "log.txt");
+            const std::string out = readFile(status);
+            EXPECT_NE(out.find(std::string("RO_ECODE=") + c.status), std::string::npos) << out;
+            const std::size_t message = out.find("RO_EMSG=");
+            ASSERT_NE(message, std::string::npos) << out;
+            EXPECT_NE(out.find(c.named, message), std::string::npos) << out;
+            EXPECT_FALSE(std::filesystem::exists(dir / "no.csv"));
+        }
+    }
+    // With no display at all, a file that asks for boxes is not waited on
+    // either: nobody is there to answer.
+    for (const char* viewer : {"kzdrun", "kqdrun"}) {
+        SCOPED_TRACE(viewer);
+        const bool sql = viewer == std::string("kqdrun");
+        writeFile(dir / "keys.txt", std::string(sql ? "RI_QUERY=O" : "RI_WHERE=QTY > 1") + "\nRI_REPORT=" +
+                                        (dir / (sql ? "orders.kqd" : "orders.kzd")).string() + "\nRI_DISPERR=Y\n");
+        const int exit = std::system(("cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u " +
+                                      "QT_QPA_PLATFORM " + odbc + "timeout 60 " + program(viewer) +
+                                      (sql ? " /TTkeys.txt" : " /Tkeys.txt") + " /O" + (dir / "status.txt").string() +
+                                      " > log.txt 2>&1")
+                                         .c_str());
+        ASSERT_TRUE(WIFEXITED(exit));
+        EXPECT_EQ(WEXITSTATUS(exit), 2) << readFile(dir / "log.txt");
+        EXPECT_NE(readFile(dir / "status.txt").find("is a key of the other viewer"), std::string::npos)
+            << readFile(dir / "status.txt");
+    }
+}
+
 // The SQL viewer's switches: /S and /CS without a name are refused with
 // their messages; a password file others may read is refused. Each
 // refusal is the run status in place of the last run's success.
