@@ -49,7 +49,13 @@ std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bo
     if (fallback && fallback->port != kPdfPrinterPort) return std::nullopt;
     const std::string text = messageText(kStrNoPrinters) + "\n\n" + messageText(kStrPreviewInstead);
     if (messages_.box(kMsgQuestionYes, text) != kIdYes) return OutputEnd::Cancelled;
-    return reports_.preview(request, *this);
+    const OutputEnd shown = reports_.preview(request, *this);
+    if (shown != OutputEnd::PrintRequested) return shown;
+    // The preview's Print Report has still no printer to print on: the run
+    // failed, and says so, rather than end as printed with nothing printed.
+    messages_.checkPending();
+    messages_.errorId(kStrNoPrinters);
+    return OutputEnd::Failed;
 }
 
 }  // namespace kz::viewer

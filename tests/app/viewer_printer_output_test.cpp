@@ -8,8 +8,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -81,6 +84,22 @@ std::function<int(DialogHost&)> answerFile(std::string name, bool* asked) {
     };
 }
 
+// Clicks the preview's Print Report button as soon as the preview shows.
+void clickPrintReportOnceShown() {
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "Preview" || !w->isVisible()) continue;
+            for (auto* b : w->findChildren<QToolButton*>()) {
+                if (b->defaultAction() && b->defaultAction()->text() == "Print Report") {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            }
+        }
+        clickPrintReportOnceShown();
+    });
+}
+
 TEST_F(ViewerPrinterOutput, ThePdfPrinterWithoutAFileAsksForIt) {
     const std::string keys = "RI_WPTR=K&Z PDF Export\nRI_DISPERR=Y\n";
     const auto pdf = folder.root / "asked.pdf";
@@ -130,6 +149,16 @@ TEST_F(ViewerPrinterOutput, NoPrinterAtAllOffersThePreviewOnce) {
     EXPECT_EQ(hook.shown().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(picture));
     EXPECT_NE(status().find("RO_PAGES=1"), std::string::npos) << status();
+
+    // Yes, and then the preview's Print Report: there is still no printer,
+    // so the run failed and says why; it never reads as printed.
+    hook.clear();
+    hook.answerMessage(kIdYes);
+    hook.answerMessage(kIdOk);
+    clickPrintReportOnceShown();
+    EXPECT_EQ(run("RI_DISPERR=Y\n"), 2) << status();
+    EXPECT_EQ(status().find("RO_ECODE=N"), std::string::npos) << status();
+    EXPECT_NE(status().find("RO_EMSG=No printers installed or no default printer"), std::string::npos) << status();
 
     // Unattended: no question, the failure as before.
     hook.clear();
