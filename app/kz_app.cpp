@@ -38,6 +38,8 @@
 #include "services/settings.h"
 #include "services/settings_file.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/storage/compound_file.h"
 #include "platform/gdi/image_store.h"
 #include "platform/gdi/screen_metrics.h"
 #include "platform/profile/registry.h"
@@ -407,6 +409,14 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     fileNamed = false;
     auto isCompound = [](std::string_view p) { return kz::doc::isCompoundFile(std::string(p)); };
     if (!kz::parseCommandLine(text, kind.edition, commandLine, commandOptions, isCompound)) {
+        // A file named that cannot be read (a folder, a device, a pipe, one
+        // too large or not the user's to read) is said as such, not as a
+        // wrong argument.
+        if (const auto cause = kz::files::unreadableFileCause(kz::files::resolvePath(commandOptions.plainName),
+                                                              kz::storage::kCompoundFileLimit)) {
+            kz::showMessage(kz::kMsgError, *cause);
+            return false;
+        }
         CommandLineError(kz::kMsgBadCommandLine);
         return false;
     }

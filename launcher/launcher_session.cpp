@@ -138,8 +138,16 @@ bool LauncherSession::PromptSave() {
 
 bool LauncherSession::OpenReportSet(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::exists(path, ec)) {
         launcherMessage(kMsgInformation, path + "\r\nFile not found.");
+        return true;
+    }
+    // A folder, a device or a pipe is there but is no set: said as it is.
+    std::string notAFile;
+    if (const int fd = files::openRegularFile(path, nullptr, &notAFile); fd >= 0) {
+        ::close(fd);
+    } else {
+        launcherMessage(kMsgInformation, notAFile);
         return true;
     }
     NewSet();
@@ -160,8 +168,7 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
         ReadOnlyMode = true;
     }
     std::string why;
-    const auto text = files::readWholeFile(path);
-    if (!text) why = std::strerror(errno);
+    const auto text = files::readRegularFile(path, files::kWholeFileLimit, &why);
     ReportSet read;
     read.FilePath = path;
     SetReadResult r = text ? readSetText(*text, read) : SetReadResult{};

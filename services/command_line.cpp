@@ -222,6 +222,7 @@ bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& 
         plainSeen = true;
         joinArguments(t);
         std::string_view name = t.arg(i);
+        o.plainName = std::string(name);
         std::string ext = upperExtension(name);
         bool sql = edition == Edition::Sql;
         if (isCompound && isCompound(name)) {

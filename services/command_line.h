@@ -38,6 +38,7 @@ struct CommandLineOptions {
     bool quietData = false;        // /X
     bool libraryInUse = false;     // plain argument naming a report library
     bool fileNamed = false;        // a report, library, table or script was named
+    std::string plainName;         // the plain argument, also when refused
     // SQL edition.
     int eIndex = 0;  // /E: connection suffix appended to connect strings
     std::string connectSuffix;

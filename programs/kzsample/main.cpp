@@ -19,6 +19,7 @@
 #include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/file_ops.h"
 #include "platform/profile/profile.h"
 #include "services/library_manager.h"
 #include "sql/sql_tables.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     });
     const std::filesystem::path script = std::filesystem::absolute(argv[1]);
     const std::filesystem::path report = std::filesystem::absolute(argv[2]);
+    // A definition that cannot be read is said as such, before its keys
+    // are looked for.
+    if (!std::filesystem::exists(script)) return fail(script.string() + " does not exist");
+    if (const auto cause = kz::files::unreadableFileCause(script, kz::files::kWholeFileLimit)) return fail(*cause);
     const std::string masterName = kz::profile::getString(script.string(), "Report", "MasterTable", {}, 261);
     if (masterName.empty()) return fail("the definition names no MasterTable: " + script.string());
     const std::string dataSource = kz::profile::getString(script.string(), "Report", "DataSource", {}, 33);

@@ -76,25 +76,65 @@ TEST_F(NotAFile, ChooseReportRefusesItInBothEditions) {
     }
 }
 
+// Every program given one on its command line, or through the control
+// keys that name a report or a library: a clear error that names the path
+// and the true cause, and no wait. (An unreadable file is a case only for
+// a user the system holds to the file's permissions: the tests run as
+// root, who reads every file, so it is tried only when they do not.)
 TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
-    struct Program {
-        const char* name;
-        std::string before, after;  // the arguments around the path
+    if (::geteuid() != 0) {
+        const std::string locked = (dir / "locked.kzd").string();
+        writeFile(locked, "not for you");
+        ::chmod(locked.c_str(), 0);
+        paths.push_back({"an unreadable file", locked});
+    }
+    auto keys = [&](const char* name, const char* key, const std::string& path) {
+        writeFile(dir / name, std::string(key) + "=" + path + "\nRI_DISPERR=N\n");
+        return "/T" + (dir / name).string();
     };
-    const Program programs[] = {
-        {"kzdrun", "", ""},          {"kzdrun", "/X", ""},
-        {"kqdrun", "/X", ""},        {"kzauto", "", " 1 1 2 120 96 676 568 Detail Su Co P"},
-        {"batchstart", "", " /RUN"},
-    };
-    for (const Program& prog : programs) {
-        for (const Path& p : paths) {
-            SCOPED_TRACE(std::string(prog.name) + " " + prog.before + " with " + p.what);
+    for (const Path& p : paths) {
+        // Each program with what it says of a 3 GB file of zeros: a report,
+        // a definition, a set or a workbook is too large; a control table may
+        // be as large as it likes, and a text control file of zeros holds no
+        // names; a big library is no library.
+        struct Program {
+            const char* name;
+            std::string args;
+            const char* big = "is too large";
+        };
+        const std::string quoted = "'" + p.path + "'";
+        const Program programs[] = {
+            {"kzdrun", quoted, "Cannot open control file"},
+            {"kzdrun", "/X" + quoted},
+            {"kzdrun", "/T" + quoted, "No names in file"},
+            {"kzdrun", keys("report.txt", "RI_REPORT", p.path)},
+            {"kzdrun", keys("library.txt", "RI_LIBRARY", p.path), "Invalid report library"},
+            {"kqdrun", "/X" + quoted},
+            {"kqdrun", "/TT" + quoted, "No names in file"},
+            {"kqdrun", "/TT" + keys("sql.txt", "RI_REPORT", p.path).substr(2)},
+            {"kzd", "--screenshot shot.png " + quoted},
+            {"kqd", "--screenshot shot.png " + quoted},
+            {"kzsample", quoted + " out.kzd"},
+            {"kzauto", quoted + " 1 1 2 120 96 676 568 Detail Su Co P"},
+            {"batchstart", quoted + " /RUN"},
+        };
+        for (const Program& prog : programs) {
+            SCOPED_TRACE(std::string(prog.name) + " " + prog.args + " with " + p.what);
             std::string err;
-            const int status = program(prog.name, prog.before + "'" + p.path + "'" + prog.after, &err);
+            const int status = program(prog.name, prog.args, &err);
             EXPECT_NE(status, 0) << err;
             EXPECT_NE(status, 124) << "still running after a minute";
             EXPECT_LT(status, 128) << "ended by a signal\n" << err;
-            EXPECT_FALSE(err.empty()) << "no word of the failure";
+            // The run status of the viewers says it too.
+            const std::string said = err + readFile(dir / "kzdrun.out") + readFile(dir / "kqdrun.out");
+            std::filesystem::remove(dir / "kzdrun.out");
+            std::filesystem::remove(dir / "kqdrun.out");
+            EXPECT_NE(said.find(p.path), std::string::npos) << "the path is not named\n" << said;
+            const std::string what = p.what;
+            const char* cause = what == "a 3 GB file"           ? prog.big
+                                : what == "an unreadable file" ? "Permission denied"
+                                                               : "is not a file";
+            EXPECT_NE(said.find(cause), std::string::npos) << said;
         }
     }
 }
