@@ -134,6 +134,16 @@ void AddRecordsColumn(std::vector<SheetRow>& rows, PivotArguments& args) {
     args.valueFunctions[0] = ValueFunction::Count;
 }
 
+std::string missingFields(const std::vector<SheetRow>& rows, const PivotArguments& args) {
+    std::size_t columns = 0;
+    for (const SheetRow& row : rows) columns = std::max(columns, row.size());
+    const std::size_t r = count(args.rowFieldCount), c = count(args.columnFieldCount), v = count(args.valueFieldCount);
+    if (r + c + v <= columns) return {};
+    return "The exported data has " + std::to_string(columns) + (columns == 1 ? " column; " : " columns; ") +
+           std::to_string(r) + " row, " + std::to_string(c) + " column and " + std::to_string(v) +
+           " value fields need " + std::to_string(r + c + v);
+}
+
 PivotTable BuildPivot(const std::vector<SheetRow>& rows, const PivotArguments& args) {
     const std::size_t r = count(args.rowFieldCount), c = count(args.columnFieldCount),
                       v = std::min<std::size_t>(count(args.valueFieldCount), kMaxValueFields);

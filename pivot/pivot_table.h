@@ -31,6 +31,13 @@ struct PivotTable {
 // The heading a spreadsheet gives a value field ("Sum of " + name).
 std::string valueCaption(ValueFunction f, const std::string& fieldName);
 
+// What the command line asks of the data that the data does not have: row,
+// column and value fields past its last column ("The exported data has 3
+// columns; 2 row, 1 column and 2 value fields need 5"); empty when it has
+// them all. Without value fields the counting column is added after the
+// row and column fields.
+std::string missingFields(const std::vector<SheetRow>& rows, const PivotArguments& args);
+
 // AddRecordsColumn: an export without value fields gets a "Records" column
 // of ones after the row and column fields, counted.
 void AddRecordsColumn(std::vector<SheetRow>& rows, PivotArguments& args);

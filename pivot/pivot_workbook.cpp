@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "pivot/text_width.h"
 #include "platform/files/file_ops.h"
 
 namespace kz::pivot {
@@ -20,19 +21,19 @@ public:
     void text(lxw_row_t row, lxw_col_t col, const std::string& s, lxw_format* f = nullptr) {
         if (s.empty()) return;
         worksheet_write_string(sheet_, row, col, s.c_str(), f);
-        // Bold headings take a little more room.
-        fit(col, static_cast<double>(characters(s)) * (f ? 1.1 : 1.0));
+        fit(col, textPixels(s, f != nullptr));  // the one format a text gets is bold
     }
     void number(lxw_row_t row, lxw_col_t col, double v, const std::string& format = {}) {
         worksheet_write_number(sheet_, row, col, v, formatFor(format));
-        fit(col, shownWidth(v, format));
+        fit(col, textPixels(shownText(v, format), false));
     }
-    // Every column as wide as its widest cell, so that headings, long items
-    // and dates show whole (a spreadsheet shows "###" for a number that
-    // does not fit).
+    // Every column as wide as its widest cell, measured in the workbook's
+    // font, so that headings, long items and dates show whole (a
+    // spreadsheet shows "###" for a number that does not fit).
     void setWidths() {
-        for (const auto& [col, chars] : widths_)
-            worksheet_set_column(sheet_, col, col, std::min(kWidest, std::max(kDefaultWidth, chars + 1.5)), nullptr);
+        for (const auto& [col, pixels] : widths_)
+            worksheet_set_column(sheet_, col, col, std::min(kWidest, std::max(kDefaultWidth, columnWidthFor(pixels))),
+                                 nullptr);
     }
     void cell(lxw_row_t row, lxw_col_t col, const SheetCell& c, bool blankLabel) {
         switch (c.kind) {
@@ -57,20 +58,14 @@ public:
 
 private:
     static constexpr double kDefaultWidth = 8.43, kWidest = 80;
-    static std::size_t characters(const std::string& utf8) {
-        std::size_t n = 0;
-        for (char c : utf8)
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-        return n;
-    }
-    // The characters a number takes as its format shows it: a date format
-    // as long as it reads with the longest month and day names.
-    static double shownWidth(double v, const std::string& format) {
+    // A number as its format shows it: a date format as it reads with the
+    // widest month and day names.
+    static std::string shownText(double v, const std::string& format) {
         // The General format shows about ten digits.
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.10g", v);
-        double width = static_cast<double>(std::char_traits<char>::length(buffer));
-        if (format.empty()) return width;
+        const std::string general = buffer;
+        if (format.empty()) return general;
         std::string shown;
         for (std::size_t i = 0; i < format.size();) {
             auto run = [&](char c) {
@@ -94,11 +89,11 @@ private:
                 ++i;
             }
         }
-        return std::max(width, static_cast<double>(shown.size()));
+        return textPixels(shown, false) > textPixels(general, false) ? shown : general;
     }
-    void fit(lxw_col_t col, double chars) {
-        double& w = widths_[col];
-        w = std::max(w, chars);
+    void fit(lxw_col_t col, int pixels) {
+        int& w = widths_[col];
+        w = std::max(w, pixels);
     }
     lxw_format* formatFor(const std::string& numberFormat) {
         if (numberFormat.empty()) return nullptr;
@@ -113,7 +108,7 @@ private:
     lxw_worksheet* sheet_;
     lxw_format* bold_ = nullptr;
     std::map<std::string, lxw_format*> formats_;
-    std::map<lxw_col_t, double> widths_;
+    std::map<lxw_col_t, int> widths_;
 };
 
 // The label of a column key: its item, or its items joined by " / " when

@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<std::vector<SheetRow>> rows = readWorksheetRows(a.dataFileName, &error);
     if (!rows) return stop(1004, "Cannot read the exported data " + a.dataFileName + ": " + error);
+    // Fields the data does not have would make an empty pivot table: the
+    // line is refused, and the data file kept for another try.
+    if (const std::string why = missingFields(*rows, a); !why.empty()) return stop(1004, why);
     kz::files::removeFile(a.dataFileName);
     // A pivot table needs records under the headings.
     if (rows->size() < 2) return stop(1004, "The exported data holds no records: no pivot table can be made");

@@ -49,22 +49,36 @@ TEST(PivotFailures, StartedByAHostKzautoShowsNoBox) {
     ASSERT_TRUE(headings.open(dir / "headings.xls", {{"CITY", 'C', 10, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}}, dir.path()));
     ASSERT_TRUE(headings.close());
     test::writeFile(dir / "damaged.xls", "not a workbook");
-    const std::pair<const char*, std::string> cases[] = {
-        {"damaged.xls", "Error 1004: Cannot read the exported data " + (dir / "damaged.xls").string()},
-        {"headings.xls", "Error 1004: The exported data holds no records"},
+    // Field counts past the data's two columns: refused, its data file kept.
+    exportw::Biff8Writer two;
+    ASSERT_TRUE(two.open(dir / "two.xls", {{"CITY", 'C', 10, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}}, dir.path()));
+    two.text("Ashby");
+    two.number(12.5);
+    two.endRow();
+    ASSERT_TRUE(two.close());
+    const struct {
+        const char* file;
+        const char* counts;
+        std::string message;
+    } cases[] = {
+        {"damaged.xls", "1 0 1", "Error 1004: Cannot read the exported data " + (dir / "damaged.xls").string()},
+        {"headings.xls", "1 0 1", "Error 1004: The exported data holds no records"},
+        {"two.xls", "1 1 1", "Error 1004: The exported data has 2 columns; 1 row, 1 column and 1 value fields need 3"},
+        {"two.xls", "3 0 1", "Error 1004: The exported data has 2 columns; 3 row, 0 column and 1 value fields need 4"},
     };
-    for (const auto& [file, message] : cases) {
-        SCOPED_TRACE(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.counts);
         const std::filesystem::path said = dir / "message.txt";
-        const auto run =
-            test::runProgram("QT_QPA_PLATFORM=minimal " + std::string(expr::kAutomationMessageVariable) + "='" +
-                                 said.string() + "' '" + test::builtProgram("kzauto") + "' '" + (dir / file).string() +
-                                 "' 1 0 1 0 0 0 0 Detail Su N '" + (dir / "out.xlsx").string() + "'",
-                             60);
+        const auto run = test::runProgram("QT_QPA_PLATFORM=minimal " + std::string(expr::kAutomationMessageVariable) +
+                                              "='" + said.string() + "' '" + test::builtProgram("kzauto") + "' '" +
+                                              (dir / c.file).string() + "' " + c.counts + " 0 0 0 0 Detail Su N '" +
+                                              (dir / "out.xlsx").string() + "'",
+                                          60);
         EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_EQ(test::readFile(said).rfind(message, 0), 0u) << test::readFile(said);
+        EXPECT_EQ(test::readFile(said).rfind(c.message, 0), 0u) << test::readFile(said);
         EXPECT_FALSE(std::filesystem::exists(dir / "out.xlsx"));
     }
+    EXPECT_TRUE(std::filesystem::exists(dir / "two.xls"));
 }
 
 }  // namespace
