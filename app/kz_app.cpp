@@ -38,6 +38,7 @@
 #include "services/settings.h"
 #include "services/settings_file.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/unreadable_file.h"
 #include "platform/files/path_names.h"
 #include "platform/storage/compound_file.h"
 #include "platform/gdi/image_store.h"

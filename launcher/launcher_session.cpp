@@ -16,6 +16,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/files/unreadable_file.h"
 
 namespace kz::launcher {
 
@@ -142,12 +143,10 @@ bool LauncherSession::OpenReportSet(const std::string& path) {
         launcherMessage(kMsgInformation, path + "\r\nFile not found.");
         return true;
     }
-    // A folder, a device or a pipe is there but is no set: said as it is.
-    std::string notAFile;
-    if (const int fd = files::openRegularFile(path, nullptr, &notAFile); fd >= 0) {
-        ::close(fd);
-    } else {
-        launcherMessage(kMsgInformation, notAFile);
+    // A folder, a device, a pipe or a file too large is there but is no
+    // set: said as it is.
+    if (const auto cause = files::unreadableFileCause(path, files::kWholeFileLimit)) {
+        launcherMessage(kMsgInformation, *cause);
         return true;
     }
     NewSet();

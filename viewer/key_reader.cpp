@@ -7,6 +7,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/unreadable_file.h"
 #include "platform/files/path_names.h"
 #include "platform/storage/compound_file.h"
 #include "services/settings_file.h"

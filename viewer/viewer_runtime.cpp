@@ -6,6 +6,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/unreadable_file.h"
 #include "platform/files/path_names.h"
 #include "platform/files/xb_file.h"
 #include "platform/runtimeapi/conversation_page.h"
@@ -345,7 +346,18 @@ RecordResult CKzRuntime::RunControlRecord(const std::string& table, std::uint32_
     ControlTable control;
     if (control.open(table) != EngineError::Ok)
         return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(nameOrCause(table))}));
-    if (!controlTableServes(control.fields())) return result(messages_.errorId(kStrBadControlStructure));
+    if (!controlTableServes(control.fields())) {
+        // Refused before its keys are read, the record still says whether
+        // its errors are shown (in a field of either kind).
+        ControlRecord record;
+        if (number <= control.recordCount() && control.read(number, &record)) {
+            if (const ControlField* f = record.find("RI_DISPERR"); f && f->kind == ControlFieldKind::Logical)
+                run_.displayErrors = f->logical;
+            else if (f && f->kind == ControlFieldKind::Character)
+                run_.displayErrors = displayErrorsOf({{f->name, f->text}}, run_.displayErrors);
+        }
+        return result(messages_.errorId(kStrBadControlStructure));
+    }
     if (number > control.recordCount()) {
         if (!sequential) return result(messages_.errorId(kStrBadRecordNumber, {std::int64_t{number}}));
         run_.statusLetter = 'R';

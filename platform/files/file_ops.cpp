@@ -1,5 +1,6 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/process_temp_file.h"
+#include "platform/files/unreadable_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

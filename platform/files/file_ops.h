@@ -126,11 +126,5 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 // open): its descriptor, or -1 with the reason in *error. size gets its
 // size.
 int openRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr, std::string* error = nullptr);
-// Why a path that names something cannot be read as a file of at most
-// limit bytes: "<path> is not a file" (a folder, a device, a pipe),
-// "<path> is too large", or the open's own reason (a file the user may not
-// read). Nothing when it opens, and when nothing is there (a caller says
-// that in its own words).
-std::optional<std::string> unreadableFileCause(const std::filesystem::path& path, std::uint64_t limit);
 
 }  // namespace kz::files

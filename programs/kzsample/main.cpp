@@ -20,6 +20,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/unreadable_file.h"
 #include "platform/profile/profile.h"
 #include "services/library_manager.h"
 #include "sql/sql_tables.h"

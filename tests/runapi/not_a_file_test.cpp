@@ -131,7 +131,7 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
             std::filesystem::remove(dir / "kqdrun.out");
             EXPECT_NE(said.find(p.path), std::string::npos) << "the path is not named\n" << said;
             const std::string what = p.what;
-            const char* cause = what == "a 3 GB file"           ? prog.big
+            const char* cause = what == "a 3 GB file"          ? prog.big
                                 : what == "an unreadable file" ? "Permission denied"
                                                                : "is not a file";
             EXPECT_NE(said.find(cause), std::string::npos) << said;

@@ -299,6 +299,51 @@ TEST(RunLoop, ControlTableRecords) {
     }
 }
 
+// A refusal of the keys, whatever refuses them and wherever RI_DISPERR
+// stands among them, shows a box only when the keys ask for one; the
+// status says it in any case.
+TEST(RunLoop, RefusalsShowABoxOnlyWhenTheKeysAskForOne) {
+    const std::string longLine = "RI_OUTFILE=" + std::string(2000, 'x') + "\n";
+    const struct {
+        const char* what;
+        std::string keys;
+        const char* said;
+    } cases[] = {
+        {"a key of the other viewer", "RI_WHERE=QTY > 1\n", "RI_WHERE is a key of the other viewer"},
+        {"a line too long", longLine, "Bad input line"},
+        {"a line without =", "JUNK\n", "Bad input line"},
+        {"a name twice", "RI_COPIES=1\nri_copies=2\n", "Duplicate names found"},
+        {"a bad value", "RI_PRINTER=9\n", "Invalid printer indicator: 9"},
+    };
+    for (const auto& c : cases) {
+        for (const char* shown : {"N", "Y"}) {
+            for (const bool first : {true, false}) {
+                SCOPED_TRACE(std::string(c.what) + " RI_DISPERR=" + shown + (first ? " first" : " last"));
+                LoopRun r;
+                const std::string flag = std::string("RI_DISPERR=") + shown + "\n";
+                r.file("job.txt", first ? flag + "RI_REPORT=SALES\n" + c.keys : "RI_REPORT=SALES\n" + c.keys + flag);
+                EXPECT_EQ(r.run("/T" + r.path("job.txt")), ExitStatus::RunError);
+                EXPECT_EQ(r.boxes.size(), shown[0] == 'Y' ? 1u : 0u);
+                EXPECT_NE(r.status("RO_EMSG").find(c.said), std::string::npos) << r.status("RO_EMSG");
+            }
+        }
+    }
+    // A control table refused for its structure still says whether its
+    // errors are shown.
+    LoopRun r;
+    writeFile(r.dir / "make.py",
+              "import dbf\n"
+              "t = dbf.Table(r'" +
+                  r.path("bad.dbf") +
+                  "', 'RI_REPORT C(20); RI_COPIES C(3); RI_DISPERR L', dbf_type='db3')\n"
+                  "t.open(dbf.READ_WRITE)\n"
+                  "t.append(('SALES', '1', False))\n"
+                  "t.close()\n");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (r.dir / "make.py").string() + "'").c_str()), 0);
+    EXPECT_EQ(r.run(r.path("bad.dbf")), ExitStatus::RunError);
+    EXPECT_TRUE(r.boxes.empty());
+}
+
 TEST(RunLoop, AReportNamedAloneRunsOnceToTheScreen) {
     LoopRun r;
     EXPECT_EQ(r.run(r.path("SALES.KZD")), ExitStatus::Ok);
