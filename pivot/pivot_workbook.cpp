@@ -21,18 +21,23 @@ public:
     void text(lxw_row_t row, lxw_col_t col, const std::string& s, lxw_format* f = nullptr) {
         if (s.empty()) return;
         worksheet_write_string(sheet_, row, col, s.c_str(), f);
-        fit(col, textPixels(s, f != nullptr));  // the one format a text gets is bold
+        const bool bold = f != nullptr;  // the one format a text gets is bold
+        fit(col, textPixels(s, bold), static_cast<double>(characters(s)) * (bold ? 1.1 : 1.0));
     }
     void number(lxw_row_t row, lxw_col_t col, double v, const std::string& format = {}) {
         worksheet_write_number(sheet_, row, col, v, formatFor(format));
-        fit(col, textPixels(shownText(v, format), false));
+        const std::string shown = shownText(v, format);
+        fit(col, textPixels(shown, false), static_cast<double>(shown.size()));
     }
     // Every column as wide as its widest cell, measured in the workbook's
     // font, so that headings, long items and dates show whole (a
     // spreadsheet shows "###" for a number that does not fit).
     void setWidths() {
-        for (const auto& [col, pixels] : widths_)
-            worksheet_set_column(sheet_, col, col, std::min(kWidest, std::max(kDefaultWidth, columnWidthFor(pixels))),
+        // Never narrower than the characters counted, as a reader that
+        // counts them (rather than measure) would want.
+        for (const auto& [col, w] : widths_)
+            worksheet_set_column(sheet_, col, col,
+                                 std::min(kWidest, std::max({kDefaultWidth, columnWidthFor(w.pixels), w.chars + 1.5})),
                                  nullptr);
     }
     void cell(lxw_row_t row, lxw_col_t col, const SheetCell& c, bool blankLabel) {
@@ -91,9 +96,16 @@ private:
         }
         return textPixels(shown, false) > textPixels(general, false) ? shown : general;
     }
-    void fit(lxw_col_t col, int pixels) {
-        int& w = widths_[col];
-        w = std::max(w, pixels);
+    void fit(lxw_col_t col, int pixels, double chars) {
+        Width& w = widths_[col];
+        w.pixels = std::max(w.pixels, pixels);
+        w.chars = std::max(w.chars, chars);
+    }
+    static std::size_t characters(const std::string& utf8) {
+        std::size_t n = 0;
+        for (char c : utf8)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+        return n;
     }
     lxw_format* formatFor(const std::string& numberFormat) {
         if (numberFormat.empty()) return nullptr;
@@ -108,7 +120,11 @@ private:
     lxw_worksheet* sheet_;
     lxw_format* bold_ = nullptr;
     std::map<std::string, lxw_format*> formats_;
-    std::map<lxw_col_t, int> widths_;
+    struct Width {
+        int pixels = 0;    // measured in the workbook's font
+        double chars = 0;  // counted
+    };
+    std::map<lxw_col_t, Width> widths_;
 };
 
 // The label of a column key: its item, or its items joined by " / " when

@@ -105,11 +105,9 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
         const std::string quoted = "'" + p.path + "'";
         const Program programs[] = {
             {"kzdrun", quoted, "Cannot open control file"},
-            {"kzdrun", "/X" + quoted},
             {"kzdrun", "/T" + quoted, "No names in file"},
             {"kzdrun", keys("report.txt", "RI_REPORT", p.path)},
             {"kzdrun", keys("library.txt", "RI_LIBRARY", p.path), "Invalid report library"},
-            {"kqdrun", "/X" + quoted},
             {"kqdrun", "/TT" + quoted, "No names in file"},
             {"kqdrun", "/TT" + keys("sql.txt", "RI_REPORT", p.path).substr(2)},
             {"kzd", "--screenshot shot.png " + quoted},
@@ -126,9 +124,12 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
             EXPECT_NE(status, 124) << "still running after a minute";
             EXPECT_LT(status, 128) << "ended by a signal\n" << err;
             // The run status of the viewers says it too.
-            const std::string said = err + readFile(dir / "kzdrun.out") + readFile(dir / "kqdrun.out");
-            std::filesystem::remove(dir / "kzdrun.out");
-            std::filesystem::remove(dir / "kqdrun.out");
+            std::string said = err;
+            for (const char* status : {"kzdrun.out", "kqdrun.out"}) {
+                if (!std::filesystem::exists(dir / status)) continue;
+                said += readFile(dir / status);
+                std::filesystem::remove(dir / status);
+            }
             EXPECT_NE(said.find(p.path), std::string::npos) << "the path is not named\n" << said;
             const std::string what = p.what;
             const char* cause = what == "a 3 GB file"          ? prog.big

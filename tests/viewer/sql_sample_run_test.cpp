@@ -400,7 +400,7 @@ TEST_F(SqlSampleRun, RefusalsOfAFileSayingNoBoxesNeverWait) {
         {"kqdrun", "RI_WHERE=(QTY > 1\n", 'R', "the brackets do not balance"},
         {"kzdrun", longLine, 'J', "Bad input line"},
         {"kqdrun", longLine, 'J', "Bad input line"},
-        {"kzdrun", "RI_PRINTER=9\n", 'J', "Invalid printer indicator: 9"},
+        {"kzdrun", "RI_CHKTIME=X\n", 'J', "Invalid checkpoint value: X"},
         {"kqdrun", "RI_COPIES=-1\n", 'J', "Invalid value in RI_COPIES"},
     };
     const std::string env = odbc + "QT_QPA_PLATFORM=minimal XDG_CONFIG_HOME='" + (dir / "config").string() +
