@@ -720,6 +720,8 @@ std::vector<SqlTables::BoundColumn> SqlTables::bindPlan(const std::vector<int>& 
 
 bool SqlTables::positionAtScopeStart() {
     CKzComposite& m = model_;
+    // What a failure here says is this statement's, never an earlier one's.
+    lastError_.clear();
     session_.oemCodePage = m.compare.oemCodePage;
     const SelectRequest r = request(BuildMode::Run);
     SelectStatement s = kz::sql::BuildSelectStatement(r, session_.builderConnection());

@@ -17,6 +17,7 @@
 #include "run/report_fonts.h"
 #include "services/units.h"
 #include "services/work_blocks.h"
+#include "sql/sql_tables.h"
 
 namespace kz::run {
 
@@ -280,6 +281,16 @@ std::vector<int> placedMemoFields(const RunLayout& layout, const CKzComposite& m
     return memos;
 }
 
+// The engine's text of a failure; in the SQL edition followed by the data
+// source's own words, which name what it refused (a column a run's
+// condition names that the table does not have).
+std::string failureText(CKzComposite& model, EngineError code) {
+    std::string text = model.GetEngineErrorText(code);
+    if (const sql::SqlTables* tables = sql::SqlTables::of(model); tables && !tables->lastError().empty())
+        text += (text.empty() ? "" : ": ") + tables->lastError();
+    return text;
+}
+
 }  // namespace
 
 RecordSetPreparer& noRecordSetPreparer() {
@@ -301,7 +312,7 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
     std::string reason;
     int code = source->prepare(true, doc, *records, reason);
     if (code != kEngineOk) {
-        if (error) *error = reason.empty() ? model.GetEngineErrorText(static_cast<EngineError>(code)) : reason;
+        if (error) *error = reason.empty() ? failureText(model, static_cast<EngineError>(code)) : reason;
         return false;
     }
     source->showMemoText(placedMemoFields(run.layout, model));

@@ -339,8 +339,8 @@ TEST_F(SqlSampleRun, FailuresEndAsTheTableViewersDoAndThePasswordMayComeFromTheE
 
 // Keys and filters across both viewers: a key of the other edition is
 // refused and named, a filter naming a field the report does not know
-// fails the run with status R and names it, and a filter each viewer reads
-// selects the same rows.
+// (or a condition of the SQL viewer's RI_WHERE) fails the run with status R
+// and names it, and a filter each viewer reads selects the same rows.
 TEST_F(SqlSampleRun, KeysOfTheOtherViewerAndUnknownFieldsEndWithAClearStatus) {
     struct Case {
         const char* viewer;
@@ -356,6 +356,7 @@ TEST_F(SqlSampleRun, KeysOfTheOtherViewerAndUnknownFieldsEndWithAClearStatus) {
         {"kzdrun", "RI_DSOURCE=KzSample\n", 'J', "RI_DSOURCE", -1},
         {"kqdrun", "RI_INCLUDE=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD", -1},
         {"kzdrun", "RI_QUERY=O\nRI_FILTER=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD", -1},
+        {"kqdrun", "RI_WHERE=NOSUCHFIELD > 1\n", 'R', "NOSUCHFIELD", -1},
         {"kqdrun", "RI_INCLUDE=O\nRI_FILTER=CITY = 'Ashby'\n", 'N', "", 4},
         {"kzdrun", "RI_QUERY=O\nRI_FILTER=CITY = \"Ashby\"\n", 'N', "", 4},
     };
