@@ -50,6 +50,15 @@ struct Consolidation : ::testing::Test {
         set.Items = {item};
         ASSERT_TRUE(launcher::saveSetFile(set, setPath));
     }
+    // batchstart <set> /RUN, its messages in err.txt: the exit status, or
+    // -1 when it did not end by itself.
+    int runUnattended() {
+        const std::string bin = (kz::test::buildFolder() / "bin" / "batchstart").string();
+        const std::string command = "HOME='" + dir.path().string() + "' '" + bin + "' '" + setPath + "' /RUN 2> '" +
+                                    (dir / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // After the second run: the output as the first run left it, and the
     // second run's records in the file its failure names.
     void expectRecordsKept(const std::string& said, const std::string& firstOutput) {
@@ -96,20 +105,14 @@ TEST_F(Consolidation, RunTwiceFromTheWindowTheSecondRunKeepsItsRecords) {
 }
 
 TEST_F(Consolidation, RunTwiceUnattendedTheSecondRunFailsAndSaysWhereTheRecordsAre) {
-    const std::string bin = (kz::test::buildFolder() / "bin" / "batchstart").string();
-    const std::string err = (dir / "err.txt").string();
-    const std::string command =
-        "HOME='" + dir.path().string() + "' '" + bin + "' '" + setPath + "' /RUN 2> '" + err + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(err);
+    ASSERT_EQ(runUnattended(), 0) << readFile(dir / "err.txt");
     const std::string first = readFile(output);
     EXPECT_GT(dbaseRecords(output), 0u);
 
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(runUnattended(), 1);
     const std::string log = readFile(dir / "Nightly.log");
     expectRecordsKept(log, first);
-    EXPECT_NE(readFile(err).find("0 of 1 reports ran"), std::string::npos) << readFile(err);
+    EXPECT_NE(readFile(dir / "err.txt").find("0 of 1 reports ran"), std::string::npos) << readFile(dir / "err.txt");
 }
 
 // Two consolidation items into an output that already exists, with no
@@ -163,15 +166,9 @@ TEST_F(TwoItemConsolidation, FromTheWindowEachItemKeepsItsOwnRecords) {
 }
 
 TEST_F(TwoItemConsolidation, UnattendedEachItemKeepsItsOwnRecords) {
-    const std::string bin = (kz::test::buildFolder() / "bin" / "batchstart").string();
-    const std::string err = (dir / "err.txt").string();
-    const std::string command =
-        "HOME='" + dir.path().string() + "' '" + bin + "' '" + setPath + "' /RUN 2> '" + err + "'";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(runUnattended(), 1);
     expectEachItemKeptItsOwnRecords();
-    const std::string said = readFile(err);
+    const std::string said = readFile(dir / "err.txt");
     EXPECT_NE(said.find("0 of 2 reports ran"), std::string::npos) << said;
     // Nobody is there to answer a question: the run says where the log is.
     EXPECT_EQ(said.find("View log file?"), std::string::npos) << said;
