@@ -1,8 +1,10 @@
 // A report whose query keeps orders of dates from 1899 to 2095, shown by
-// the regional picture with two-digit years: Database > Query, opened and
-// left with OK, keeps the stored query byte for byte, and the saved
-// report, opened again, prints with kzdrun over the dBASE table what it
-// printed before. A line edited in the editor changes that line alone.
+// the regional picture with two-digit years: Database > Query (the SQL
+// designer's Database > Filter), opened and left with OK, keeps the stored
+// query byte for byte, and the saved report, opened again, prints with
+// kzdrun over the dBASE table (kqdrun over its SQLite twin through
+// unixODBC) what it printed before. A line edited in the editor changes
+// that line alone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,12 +93,36 @@ struct QueryDatesKept : ::testing::Test {
 
     void SetUp() override {
         ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-        old = setMessageHandler([this](int, std::string_view t) {
+        old = keepMessages();
+    }
+    // Messages kept in messages and answered with OK; the designer puts
+    // its own boxes in place at start-up, so each one started calls this.
+    MessageHandler keepMessages() {
+        return setMessageHandler([this](int, std::string_view t) {
             messages.emplace_back(t);
             return int(kIdOk);
         });
     }
-    void TearDown() override { setMessageHandler(old); }
+    void TearDown() override {
+        setMessageHandler(old);
+        for (const auto& [name, value] : oldEnvironment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    // An environment variable set for this process and the programs it
+    // starts, as it was again after the test.
+    std::map<std::string, std::optional<std::string>> oldEnvironment;
+    void setEnvironment(const std::string& name, const std::string& value) {
+        if (!oldEnvironment.count(name)) {
+            const char* was = std::getenv(name.c_str());
+            oldEnvironment[name] = was ? std::optional<std::string>(was) : std::nullopt;
+        }
+        setenv(name.c_str(), value.c_str(), 1);
+    }
 
     // The viewer's CSV of the report: its customers.
     std::vector<std::string> printed(const char* viewer, const std::filesystem::path& report) {
@@ -120,6 +147,7 @@ struct QueryDatesKept : ::testing::Test {
         {
             CKzApp app(kind, folder.binFolder());
             ASSERT_TRUE(app.InitInstance({report.string()}));
+            keepMessages();
             CKzDoc& doc = *app.document();
             CKzComposite& model = *doc.RecordModel();
             const auto field = [&](const char* name) { return model.GetFieldIndex(model.FindFieldByName(name)); };
@@ -159,6 +187,7 @@ struct QueryDatesKept : ::testing::Test {
         {
             CKzApp app(kind, folder.binFolder());
             ASSERT_TRUE(app.InitInstance({report.string()}));
+            keepMessages();
             CKzDoc& doc = *app.document();
             messages.clear();
             bool shown = false;
@@ -181,6 +210,7 @@ struct QueryDatesKept : ::testing::Test {
         {
             CKzApp app(kind, folder.binFolder());
             ASSERT_TRUE(app.InitInstance({report.string()}));
+            keepMessages();
             EXPECT_EQ(test::reportBytes(*app.document()), first);
             app.document()->modified = false;
         }
@@ -189,6 +219,7 @@ struct QueryDatesKept : ::testing::Test {
         // The fourth line's day edited in the editor: only that line changes.
         CKzApp app(kind, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({report.string()}));
+        keepMessages();
         CKzDoc& doc = *app.document();
         CKzComposite& model = *doc.RecordModel();
         messages.clear();
@@ -241,6 +272,37 @@ TEST_F(QueryDatesKept, XbaseQueryOverTheTable) {
     const std::filesystem::path report = folder.root / "orders.kzd";
     ASSERT_NO_FATAL_FAILURE(test::runKzsample(folder.root / "orders.spt", report));
     roundTrip(ProgramKind{}, report, "kzdrun");
+}
+
+// The same orders in SQLite, the data source named by an odbc.ini of the
+// test's own: the designer in this process and kqdrun both read it.
+TEST_F(QueryDatesKept, SqlFilterOverTheTable) {
+    const std::filesystem::path sql = folder.root / "sample-sql";
+    ASSERT_EQ(std::system(("'" + (test::sourceDir() / "scripts" / "sample-sql").string() + "' '" + sql.string() +
+                           "' > /dev/null")
+                              .c_str()),
+              0);
+    std::string dates;
+    for (const auto& [customer, date] : kOrdered)
+        dates += "UPDATE orders SET ORDERED = '" + date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6) +
+                 "' WHERE CUSTOMER = '" + customer + "';\n";
+    test::writeFile(folder.root / "dates.sql", dates);
+    ASSERT_EQ(std::system(("sqlite3 '" + (sql / "orders.sqlite").string() + "' < '" +
+                           (folder.root / "dates.sql").string() + "'")
+                              .c_str()),
+              0);
+    setEnvironment("ODBCSYSINI", sql.string());
+    setEnvironment("ODBCINI", (sql / "odbc.ini").string());
+    // The SQL function-name file, in the program folder as installed and
+    // named for the data layer (which looks beside the running program).
+    const std::filesystem::path functions = test::sourceFile("resources/sql/kqdsql.ini");
+    std::filesystem::copy_file(functions, folder.bin / "kqdsql.ini");
+    setEnvironment("KZ_KQDSQL_INI", functions.string());
+    odbc = "ODBCSYSINI='" + sql.string() + "' ODBCINI='" + (sql / "odbc.ini").string() + "' ";
+    std::filesystem::copy_file(test::sourceDir() / "samples" / "orders-sql.spt", folder.root / "orders-sql.spt");
+    const std::filesystem::path report = folder.root / "orders.kqd";
+    ASSERT_NO_FATAL_FAILURE(test::runKzsample(folder.root / "orders-sql.spt", report));
+    roundTrip(ProgramKind{Edition::Sql, Role::Designer}, report, "kqdrun");
 }
 
 }  // namespace
