@@ -39,14 +39,13 @@ Source sourceOf(const run::RunObject& o) {
 }  // namespace
 
 bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::string* error,
-                         drivers::EmbeddedItems& items, const fonts::FontProvider* pageFonts) {
+                         drivers::EmbeddedItems& items) {
     objects_.clear();
     metrics_ = layoutMetricsOf(doc);
     run::RunFields fields;
-    // The run's own build, its objects in the report's faces as the page
-    // job hands them to the driver: the screen shows the positions the run
-    // composes from, each line as tall as the page measures it.
-    if (!run::buildRunLayout(doc, model, run_, fields, error, nullptr, items, pageFonts)) return false;
+    // The run's own build, without fonts, as the page job makes it: the
+    // screen shows the positions the run composes from.
+    if (!run::buildRunLayout(doc, model, run_, fields, error, nullptr, items)) return false;
     objects_.reserve(run_.objects.size());
     for (const run::RunObject& o : run_.objects) {
         if (o.kind == run::ObjectKind::Chart) continue;  // added from their records below

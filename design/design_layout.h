@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/drivers/embedded_items.h"
-#include "platform/fonts/font_provider.h"
 #include "run/layout/run_layout.h"
 #include "services/units.h"
 
@@ -75,12 +74,9 @@ class DesignLayout {
 public:
     // Builds from the open report: false (with the reason) when the report
     // has no band line in use.
-    // Embedded documents are on it when items gives them an item. With the
-    // machine's fonts each band line is as tall as it prints, measured as
-    // the page measures it; without them a sixth of an inch.
+    // Embedded documents are on it when items gives them an item.
     bool build(const CKzDoc& doc, const CKzComposite& model, std::string* error = nullptr,
-               drivers::EmbeddedItems& items = drivers::noEmbeddedItems(),
-               const fonts::FontProvider* pageFonts = nullptr);
+               drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
     const run::RunLayout& run() const { return run_; }
     const std::vector<DesignObject>& objects() const { return objects_; }

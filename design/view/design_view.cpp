@@ -103,13 +103,6 @@ ViewObjectPictures& viewObjectPictures() {
     return pictures;
 }
 
-// The machine's fonts as the page driver measures them, its families read
-// once: the layout is measured again at every edit.
-class InstalledFonts : public gdi::QtFontProvider {
-public:
-    std::vector<fonts::FontFamily> families() const override { return gdi::installedFamilies(); }
-};
-
 }  // namespace
 
 void DesignView::Observer::layoutChanged() {
@@ -144,9 +137,8 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     commands_.pictures = &layoutPictures();
     commands_.objectPictures = &viewObjectPictures();
     session_.setPictureLibrary(layoutPictures());
-    static const InstalledFonts provider;
+    static const gdi::QtFontProvider provider;
     fonts_.LoadPrinterFonts(provider);
-    session_.setFontProvider(provider);
     setObjectName("designView");
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);

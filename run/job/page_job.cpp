@@ -8,7 +8,6 @@
 #include "model/composite.h"
 #include "platform/fonts/face_family.h"
 #include "run/job/text_pages.h"
-#include "run/page_faces.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/report_record_set.h"
 #include "run/pass/run_from_document.h"
@@ -51,13 +50,22 @@ private:
     PageJobEvents& events_;
 };
 
+KzFontFace faceOf(const std::string& name) {
+    KzFontFace f{};
+    std::snprintf(f.face, sizeof f.face, "%s", name.c_str());
+    f.flags = 1;
+    f.lineDraw = name == kLineDrawFace ? 1 : 0;
+    return f;
+}
+
 // A font number the face list does not have draws in the first face.
 void fitFontNumbers(DocumentRun& prepared, const PageJobSetup& setup) {
     const int faces = static_cast<int>(setup.faces.size());
-    for (RunObject& o : prepared.layout.objects) o.font = fittedFont(o.font, faces);
+    for (RunObject& o : prepared.layout.objects)
+        if (o.font < 0 || o.font >= faces) o.font = 0;
     for (int f = 0; f < prepared.fields.count(); ++f) {
         int& font = prepared.fields.at(f).format.fontIndex;
-        font = fittedFont(font, faces);
+        if (font < 0 || font >= faces) font = 0;
     }
 }
 
@@ -165,7 +173,9 @@ PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
     s.topMargin720 = std::max(0, doc.topMargin720);
     s.bottomMargin720 = std::max(0, doc.bottomMargin720);
     s.charsPerInch = doc.CharsPerInch();
-    s.faces = reportPageFaces(doc);
+    for (const std::string& face : doc.content.fontFaces)
+        if (!face.empty() && s.faces.size() < 256) s.faces.push_back(faceOf(face));
+    if (s.faces.empty()) s.faces.push_back(faceOf(std::string(fonts::kEmptyListFace)));
     return s;
 }
 
@@ -210,10 +220,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     ctx.keptBlank = 183;
     ctx.fonts = setup.faces.data();
     ctx.fontCount = static_cast<int>(setup.faces.size());
-    ctx.courierFont = courierFaceOf(setup.faces);
-    ctx.courierNewFont = -1;
+    ctx.courierFont = ctx.courierNewFont = -1;
     for (std::size_t i = 0; i < setup.faces.size(); ++i) {
         const std::string face = setup.faces[i].face;
+        if (face == "Courier" && ctx.courierFont < 0) ctx.courierFont = static_cast<int>(i);
         if (face == "Courier New" && ctx.courierNewFont < 0) ctx.courierNewFont = static_cast<int>(i);
     }
     std::snprintf(ctx.lineDrawFace, sizeof ctx.lineDrawFace, "%s", std::string(kLineDrawFace).c_str());

@@ -11,8 +11,6 @@
 #include "model/engine_errors.h"
 #include "platform/fonts/face_family.h"
 #include "run/layout/document_graphics.h"
-#include "run/page_faces.h"
-#include "run/page_fonts.h"
 #include "run/pass/report_record_set.h"
 #include "run/report_fonts.h"
 #include "services/units.h"
@@ -111,8 +109,7 @@ RunField runFieldOf(const FieldEntry& e) {
 }
 
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items,
-                    const fonts::FontProvider* pageFonts) {
+                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -217,13 +214,7 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         for (RunObject& o : layout.objects) applyFont(o, doc, *fonts);
     layout.finish();
     markJoinedObjects(layout);
-    if (pageFonts) {
-        const std::vector<KzFontFace> faces = reportPageFaces(doc);
-        PageFonts page(faces.data(), static_cast<int>(faces.size()), *pageFonts);
-        RecalcBandLines(layout, true, -1, &page, lineDefaultFont(faces));
-    } else {
-        RecalcBandLines(layout, true, -1);
-    }
+    RecalcBandLines(layout, true, -1);
     // Lines, boxes, pictures and embedded documents take no part in line heights: placed once
     // the lines are. (Charts are the charts' to place: ObjectKind::Chart
     // objects with their chart's index, added before the run.)

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/drivers/embedded_items.h"
-#include "platform/fonts/font_provider.h"
 #include "run/layout/run_layout.h"
 #include "run/pass/model_record_source.h"
 #include "run/pass/report_run.h"
@@ -34,14 +33,10 @@ RunField runFieldOf(const FieldEntry& e);
 // (face, size, style resolved). False with the reason when the report
 // cannot be run (no band line in use). Geometry is computed here: it is
 // never stored in report files.
-// Embedded documents are drawn with the items `items` makes. With the
-// machine's fonts (pageFonts) every band line is as tall as it prints,
-// measured by the page driver's own measure in the report's faces
-// (RecalcBandLines); without them a line is a sixth of an inch.
+// Embedded documents are drawn with the items `items` makes.
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
                     std::string* error = nullptr, const ReportFonts* fonts = nullptr,
-                    drivers::EmbeddedItems& items = drivers::noEmbeddedItems(),
-                    const fonts::FontProvider* pageFonts = nullptr);
+                    drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 // The run's settings from the report's: margins, report copies, the
 // record-copies field, the starting and ending page, compression, the
