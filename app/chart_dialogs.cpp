@@ -6,6 +6,7 @@
 #include "design/design_layout.h"
 #include "dialogs/chart/chart_sheet_dialog.h"
 #include "document/kz_doc.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "services/doc_settings.h"
 
 namespace kz {
@@ -28,6 +29,7 @@ chartsheet::ChartSheetSetup setupOf(const CKzDoc& doc) {
         chartsheet::chartSheetSetupOf(doc, programChartDefaults(), design::layoutMetricsOf(doc), sorted);
     s.faces = chartsheet::chartFaceNames();
     s.decimal = doc.programIntl.decimal;
+    s.lineFonts = &gdi::installedFontProvider();
     return s;
 }
 

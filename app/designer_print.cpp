@@ -13,6 +13,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "platform/print/page_setup_properties.h"
 #include "platform/strings/message_text.h"
 #include "services/file_locations.h"
@@ -42,6 +43,7 @@ struct DesignerJobs {
         service.setTandemOptions(tandem);
         service.setTandemProgress(&tandemProgress);
         service.setSpecificationLines(&documentSpecification());
+        service.setLineFonts(&gdi::installedFontProvider());
     }
     // The Tandem indexes built again before the output; a failure is told
     // and ends the job.

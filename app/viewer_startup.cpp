@@ -25,6 +25,7 @@
 #include "platform/files/xb_file.h"
 #include "platform/gdi/embedded_item.h"
 #include "platform/gdi/image_store.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "services/settings_file.h"
@@ -260,6 +261,7 @@ void CKzApp::RunViewer() {
         documentReports->setRunStatus(&runStatus);
         documentReports->setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
         documentReports->setEmbeddedItems(&embeddedItems);
+        documentReports->setLineFonts(&gdi::installedFontProvider());
         documentReports->setParameterPrompter(&parameterPrompter);
         documentReports->setQueryListPrompter(&queryList);
     }

@@ -1,6 +1,7 @@
 // The report-file record of one chart.
 #include "chart/chart_record.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -96,6 +97,13 @@ ChartRead readChartRecord(std::span<const std::uint8_t> data, ChartEntry& entry)
     }
     if (a.result.error == ChartReadError::None) entry = std::move(first);
     return a.result;
+}
+
+int chartTop(const ChartEntry& entry, const run::RunLayout& layout) {
+    const int line = std::clamp<int>(entry.bandLine, 0, run::kLineEntries - 1);
+    const long long top =
+        static_cast<long long>(layout.lines[static_cast<std::size_t>(line)].bottom) - entry.bandOffset;
+    return static_cast<int>(std::clamp<long long>(top, 0, INT_MAX / 2));
 }
 
 }  // namespace kz::chart

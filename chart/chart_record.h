@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/kz_chart.h"
+#include "run/layout/run_layout.h"
 
 namespace kz::chart {
 
@@ -48,5 +49,10 @@ std::vector<std::uint8_t> writeChartRecord(const ChartEntry& entry);
 // one-byte version. As for the report's other placed objects, the height is
 // taken from the frame and the frame's bottom set to -1.
 ChartRead readChartRecord(std::span<const std::uint8_t> data, ChartEntry& entry);
+
+// The chart's top edge on a layout: it hangs from its band line's bottom
+// by its offset, so that it keeps its place inside its line however tall
+// the lines come out in the fonts at hand (never above the layout's top).
+int chartTop(const ChartEntry& entry, const run::RunLayout& layout);
 
 }  // namespace kz::chart

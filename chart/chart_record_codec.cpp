@@ -18,6 +18,13 @@ std::string ChartRecordReading::unreadable(std::span<const std::uint8_t> record)
     return "damaged chart record";
 }
 
+int ChartRecordReading::bandLine(std::span<const std::uint8_t> record) const {
+    ChartEntry entry;
+    // A chart held for undo or cut to the clipboard stands nowhere.
+    if (readChartRecord(record, entry).error != ChartReadError::None || (entry.flags & 0x24) != 0) return -1;
+    return entry.bandLine;
+}
+
 // A record that does not read is left as it is: its own error comes when
 // the report is read or run.
 bool ChartRecordReading::convertMeasures(std::vector<std::uint8_t>& record,

@@ -4,6 +4,7 @@
 #include <list>
 
 #include "chart/chart_picture.h"
+#include "chart/chart_record.h"
 #include "chart/chart_pre_pass.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
@@ -140,6 +141,7 @@ ReportCharts::ReportCharts(const CKzComposite& model, DocumentCharts charts, run
     for (std::size_t i = 0; i < charts_.entries.size(); ++i) {
         ChartEntry& e = charts_.entries[i];
         ChartFrame frame = e.frame;
+        frame.top = chartTop(e, layout_);
         frame.bottom = frame.top + std::max(e.height, 1) - 1;
         int line = e.bandLine;
         ChartCheck code =

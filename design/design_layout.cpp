@@ -39,13 +39,14 @@ Source sourceOf(const run::RunObject& o) {
 }  // namespace
 
 bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::string* error,
-                         drivers::EmbeddedItems& items) {
+                         drivers::EmbeddedItems& items, const fonts::FontProvider* pageFonts) {
     objects_.clear();
     metrics_ = layoutMetricsOf(doc);
     run::RunFields fields;
-    // The run's own build, without fonts, as the page job makes it: the
-    // screen shows the positions the run composes from.
-    if (!run::buildRunLayout(doc, model, run_, fields, error, nullptr, items)) return false;
+    // The run's own build, its objects in the report's faces as the page
+    // job hands them to the driver: the screen shows the positions the run
+    // composes from, each line as tall as the page measures it.
+    if (!run::buildRunLayout(doc, model, run_, fields, error, nullptr, items, pageFonts)) return false;
     objects_.reserve(run_.objects.size());
     for (const run::RunObject& o : run_.objects) {
         if (o.kind == run::ObjectKind::Chart) continue;  // added from their records below
@@ -80,9 +81,9 @@ void DesignLayout::addCharts(const CKzDoc& doc) {
         d.run.kind = run::ObjectKind::Chart;
         d.run.line = std::clamp<int>(e.bandLine, 0, run::kLineEntries - 1);
         d.run.left = e.frame.left;
-        d.run.top = e.frame.top;
+        d.run.top = chart::chartTop(e, run_);
         d.run.right = std::max(e.frame.right, e.frame.left);
-        d.run.bottom = e.frame.top + std::max(e.height, 1) - 1;
+        d.run.bottom = d.run.top + std::max(e.height, 1) - 1;
         d.run.source = static_cast<int>(i);
         d.ref = {Source::Chart, static_cast<int>(i)};
         d.rect = {d.run.left, d.run.top, d.run.right, d.run.bottom};

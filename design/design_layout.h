@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/drivers/embedded_items.h"
+#include "platform/fonts/font_provider.h"
 #include "run/layout/run_layout.h"
 #include "services/units.h"
 
@@ -74,9 +75,12 @@ class DesignLayout {
 public:
     // Builds from the open report: false (with the reason) when the report
     // has no band line in use.
-    // Embedded documents are on it when items gives them an item.
+    // Embedded documents are on it when items gives them an item. With the
+    // machine's fonts each band line is as tall as it prints, measured as
+    // the page measures it; without them a sixth of an inch.
     bool build(const CKzDoc& doc, const CKzComposite& model, std::string* error = nullptr,
-               drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
+               drivers::EmbeddedItems& items = drivers::noEmbeddedItems(),
+               const fonts::FontProvider* pageFonts = nullptr);
 
     const run::RunLayout& run() const { return run_; }
     const std::vector<DesignObject>& objects() const { return objects_; }

@@ -24,7 +24,8 @@ bool DesignSession::open() {
     undoKind_ = UndoKind::None;
     placing_ = Placing::None;
     addedEntries_.clear();
-    open_ = doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_);
+    open_ =
+        doc_.reportOpen && doc_.RecordModel() && layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_, pageFonts_);
     if (open_) cursor_.y = layout_.line(0).baseline;
     observer_.layoutChanged();
     observer_.selectionChanged();
@@ -32,7 +33,7 @@ bool DesignSession::open() {
 }
 
 void DesignSession::rebuild() {
-    if (!doc_.RecordModel() || !layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_)) {
+    if (!doc_.RecordModel() || !layout_.build(doc_, *doc_.RecordModel(), nullptr, *items_, pageFonts_)) {
         open_ = false;
         observer_.layoutChanged();
         return;

@@ -102,6 +102,9 @@ public:
     void setEmbeddedItems(drivers::EmbeddedItems& items) { items_ = &items; }
     // What refits objects whose face, size or style the format bar changed.
     void setFontFitting(FontFitting& fitting) { fitting_ = &fitting; }
+    // The machine's fonts, which make each band line as tall as it prints;
+    // without them every line of text is a sixth of an inch. Set before open().
+    void setFontProvider(const fonts::FontProvider& provider) { pageFonts_ = &provider; }
 
     // Builds the layout of the open report; false without one (nothing
     // then acts). Selection, cursor, undo and clipboard start empty.
@@ -459,6 +462,7 @@ private:
     // The record model's entries made as reference copies, in order.
     std::vector<const FieldEntry*> addedEntries_;
     FontFitting* fitting_ = &noFontFitting();
+    const fonts::FontProvider* pageFonts_ = nullptr;
 };
 
 }  // namespace kz::design

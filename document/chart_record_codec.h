@@ -38,6 +38,9 @@ public:
     // The field numbers the chart's series name (a report's save keeps
     // those fields, placed or not).
     virtual std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> /*record*/) const { return {}; }
+    // The band line the chart stands on; -1 when the record does not read
+    // (the default).
+    virtual int bandLine(std::span<const std::uint8_t> /*record*/) const { return -1; }
     // The chart's field numbers renumbered: each becomes fieldMap[number]
     // (-1 when the field is gone) in the record's data, their key types
     // taken from the model. Empty when every field the chart names is

@@ -432,6 +432,7 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     job.charts = &chart::reportChartsMaker();
     job.images = images_;
     job.embedded = embedded_;
+    job.lineFonts = lineFonts_;
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
     job.testPattern = request.testPattern;
@@ -470,6 +471,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     job.charts = &chart::reportChartsMaker();
     job.images = images_;
     job.embedded = embedded_;
+    job.lineFonts = lineFonts_;
     job.copies = request.copies > 0 ? request.copies : 1;
     job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
     job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;

@@ -163,6 +163,10 @@ public:
     }
     // What draws the report's embedded documents (none: they are not drawn).
     void setEmbeddedItems(drivers::EmbeddedItems* items) { embedded_ = items; }
+    // The machine's fonts as the page driver measures them: the run's
+    // band lines are measured with them, as the designer's view measures
+    // its own (none: a line is a sixth of an inch).
+    void setLineFonts(const fonts::FontProvider* fonts) { lineFonts_ = fonts; }
     void setPrinterJobs(PrinterJobs* jobs) { printerJobs_ = jobs; }
     // What makes the specification listing a request for one prints.
     void setSpecificationLines(SpecificationLines* lines) { specification_ = lines; }
@@ -198,6 +202,7 @@ private:
     Previewer* previewer_ = nullptr;
     imaging::ImageLibrary* images_ = nullptr;
     drivers::EmbeddedItems* embedded_ = nullptr;
+    const fonts::FontProvider* lineFonts_ = nullptr;
     const KzImageFuncs* driverImages_ = nullptr;
     PrinterJobs* printerJobs_ = nullptr;
     SpecificationLines* specification_ = nullptr;

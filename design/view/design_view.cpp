@@ -137,8 +137,10 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     commands_.pictures = &layoutPictures();
     commands_.objectPictures = &viewObjectPictures();
     session_.setPictureLibrary(layoutPictures());
-    static const gdi::QtFontProvider provider;
+    // The layout is measured again at every edit.
+    const fonts::FontProvider& provider = gdi::installedFontProvider();
     fonts_.LoadPrinterFonts(provider);
+    session_.setFontProvider(provider);
     setObjectName("designView");
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);

@@ -1,5 +1,6 @@
 #include "design/view/layout_painter.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -96,13 +97,7 @@ void LayoutPainter::paint(QPainter& p, const QRect& clip) const {
             p.drawPicture(QPoint(o.rect.left, o.rect.top), *chart);
     }
     if (options_.grid) paintGrid(p, clip);
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1 && session_.selectedCount() == 0) break;
-        for (const DesignObject& o : layout.objects()) {
-            if (o.graphic() || o.selected != (pass == 1)) continue;
-            if (qrect(o.rect).intersects(clip)) paintText(p, o, pass == 1);
-        }
-    }
+    paintTexts(p, clip);
     for (const DesignObject& o : layout.objects())
         if (o.selected) paintMarks(p, o);
 }
@@ -191,6 +186,57 @@ void LayoutPainter::paintLineBox(QPainter& p, const DesignObject& o) const {
     p.fillRect(inner, QBrush(colourOf(o.run.fillColour), style));
 }
 
+void LayoutPainter::paintTexts(QPainter& p, const QRect& clip) const {
+    const DesignLayout& layout = session_.layout();
+    for (const DesignObject& o : layout.objects())
+        if (!o.graphic() && !o.selected && qrect(o.rect).intersects(clip)) paintText(p, o, false);
+    if (session_.selectedCount() == 0) return;
+    // A selected object paints its background over what lies under it;
+    // the others it covers are drawn again inside that background, so that
+    // an overlapped neighbour stays in sight (both print), and the selected
+    // ones over them.
+    QRegion cleared;
+    for (const DesignObject& o : layout.objects()) {
+        if (o.graphic() || !o.selected || !qrect(o.rect).intersects(clip)) continue;
+        const QRect background = selectedBackground(o);
+        p.fillRect(background, Qt::white);
+        cleared += background;
+    }
+    if (cleared.isEmpty()) return;
+    p.save();
+    p.setClipRegion(cleared, Qt::IntersectClip);
+    for (const DesignObject& o : layout.objects())
+        if (!o.graphic() && !o.selected && cleared.intersects(qrect(o.rect))) paintText(p, o, false);
+    p.restore();
+    for (const DesignObject& o : layout.objects())
+        if (!o.graphic() && o.selected && qrect(o.rect).intersects(clip)) paintText(p, o, true);
+}
+
+std::pair<double, double> LayoutPainter::textSpan(const DesignObject& o) const {
+    const QRect r = qrect(o.rect);
+    const bool framed = o.run.kind == run::ObjectKind::Field && options_.fieldNames;
+    // A text stands where the run puts it: a right-aligned or centred one
+    // by its measured width from its box's right edge or middle.
+    const double width = LayoutFonts::width(faceOf(o), textOf(o));
+    double x = r.left() + (framed ? 1 : 0);
+    if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Right)
+        x = r.right() + 1 - width;
+    else if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Centre)
+        x = r.left() + (r.width() - width) / 2;
+    return {x, width};
+}
+
+QRect LayoutPainter::selectedBackground(const DesignObject& o) const {
+    const QRect r = qrect(o.rect);
+    if (o.run.kind == run::ObjectKind::Field && options_.fieldNames) return r;
+    // As wide as its text when the text is wider than its box: a text is
+    // drawn whole, as it prints.
+    const auto [x, width] = textSpan(o);
+    const int left = std::min(r.left(), static_cast<int>(std::floor(x)));
+    const int right = std::max(r.right(), static_cast<int>(std::ceil(x + width)));
+    return QRect(QPoint(left, r.top()), QPoint(right, r.bottom()));
+}
+
 void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedPass) const {
     const QRect r = qrect(o.rect);
     const QColor colour = tableColour(o.run.colourIndex);
@@ -204,27 +250,14 @@ void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedP
     }
     const LayoutFonts::Face& face = faceOf(o);
     const std::string text = textOf(o);
-    // A text stands where the run puts it: a right-aligned or centred one
-    // by its measured width from its box's right edge or middle.
-    const double width = LayoutFonts::width(face, text);
-    double x = r.left() + (framed ? 1 : 0);
-    if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Right)
-        x = r.right() + 1 - width;
-    else if (o.run.kind == run::ObjectKind::Text && o.run.alignment == run::Alignment::Centre)
-        x = r.left() + (r.width() - width) / 2;
-    // A selected object paints its own background over what lies under it,
-    // as wide as its text when the text is wider than its box: a text is
-    // drawn whole, as it prints.
-    if (selectedPass) {
-        const int left = std::min(r.left(), static_cast<int>(std::floor(x)));
-        const int right = std::max(r.right(), static_cast<int>(std::ceil(x + width)));
-        p.fillRect(framed ? r : QRect(QPoint(left, r.top()), QPoint(right, r.bottom())), Qt::white);
-    }
+    const double x = textSpan(o).first;
     p.setPen(colour);
-    const int baseline = session_.layout().line(o.run.line).baseline;
+    // The line's baseline row is the last above the baseline: the glyphs
+    // stand on the row below it, as on the page.
+    const int baseline = session_.layout().line(o.run.line).baseline + 1;
     p.save();
     if (framed) p.setClipRect(textRect);
-    LayoutFonts::draw(p, face, text, x, std::min(baseline, r.bottom()));
+    LayoutFonts::draw(p, face, text, x, std::min(baseline, r.bottom() + 1));
     p.restore();
 }
 

@@ -6,6 +6,7 @@
 // marks, the edit cursor, and the outlines of a gesture under way (drawn
 // over the layout and repainted away, in place of inverted pixels).
 #include <QPainter>
+#include <utility>
 
 #include "design/design_commands.h"
 #include "design/mouse_tracker.h"
@@ -37,6 +38,12 @@ private:
     void paintLineBox(QPainter& p, const DesignObject& o) const;
     void paintPicture(QPainter& p, const DesignObject& o) const;
     void paintText(QPainter& p, const DesignObject& o, bool selectedPass) const;
+    // Text and fields: the others, then the selected ones over them.
+    void paintTexts(QPainter& p, const QRect& clip) const;
+    // Where a text object's text starts across and how wide it is.
+    std::pair<double, double> textSpan(const DesignObject& o) const;
+    // The background a selected object paints over what lies under it.
+    QRect selectedBackground(const DesignObject& o) const;
     void paintMarks(QPainter& p, const DesignObject& o) const;
     void paintGrid(QPainter& p, const QRect& clip) const;
 

@@ -45,7 +45,12 @@ void ChartRecordEdit::prepare(ChartSheetSetup setup, bool newChart) {
     run::RunFields fields;
     // Without band lines the check finds no band: the chart is checked again
     // before every run.
-    if (!run::buildRunLayout(doc_, *model, layout_, fields)) layout_ = run::RunLayout{};
+    if (!run::buildRunLayout(doc_, *model, layout_, fields, nullptr, nullptr, drivers::noEmbeddedItems(),
+                             setup.lineFonts))
+        layout_ = run::RunLayout{};
+    // A placed chart hangs from its line by its offset, wherever its stored
+    // frame says it stood.
+    if (!newChart) entry_.frame.top = chartTop(entry_, layout_);
     services_ = std::make_unique<ReportChartServices>(*model, &layout_);
     model_ = std::make_unique<ChartSheetModel>(entry_, newChart, std::move(setup));
 }

@@ -10,6 +10,7 @@
 #include "chart/chart_record.h"
 #include "dialogs/chart/chart_field_lines.h"
 #include "dialogs/chart/chart_pages.h"
+#include "platform/fonts/font_provider.h"
 #include "platform/gdi/chart_drawing.h"
 #include "services/units.h"
 
@@ -24,6 +25,10 @@ struct ChartSheetSetup {
     std::vector<ChartFieldLine> seriesLines, labelLines, numberLines;
     std::vector<std::string> faces;
     char decimal = '.';  // the decimal mark the Options page's edits show and take
+    // The machine's fonts as the design view measures its band lines with
+    // them: the chart's line and offset are taken on the same lines (none:
+    // lines a sixth of an inch).
+    const fonts::FontProvider* lineFonts = nullptr;
 };
 
 class ChartSheetModel {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "run/page_record.h"
 
@@ -22,8 +23,8 @@ bool lineDataInRange(std::string_view data, int fontCount, int pageLength) {
         const run::PageRecord& r = item->record;
         switch (r.op) {
         case PageOp::Font:
-            if (r.args[0] < 0 || r.args[0] >= fontCount || r.args[2] < kMinPointSize || r.args[2] > kMaxPointSize ||
-                r.args[1] < 0)
+            if (r.args[0] < 0 || r.args[0] >= fontCount || r.args[2] < run::kMinPointSize ||
+                r.args[2] > run::kMaxPointSize || r.args[1] < 0)
                 return false;
             break;
         case PageOp::Position:
@@ -89,24 +90,19 @@ bool ComposingOutput::checkLine(std::string_view data) const {
 
 std::optional<run::LineMetrics> ComposingOutput::measureLine(run::LineData data, bool /*notMapped*/) {
     if (fonts_.count() == 0 || !checkLine(data)) return std::nullopt;
-    run::LineMetrics result;
-    bool anyFont = false;
-    auto take = [&](int font, std::uint32_t style, int size) {
-        const fonts::FontLineMetrics m = fonts_.metrics(font, style, size);
-        result.height = std::max(result.height, m.height + m.externalLeading - m.descent);
-        result.descent = std::max(result.descent, m.descent);
-        anyFont = true;
-    };
+    std::vector<run::FontUse> uses;
     run::PageRecordReader reader(data);
     bool textBeforeFont = false;
     while (auto item = reader.next()) {
-        if (item->kind == PageItem::Kind::Text && !anyFont)
+        if (item->kind == PageItem::Kind::Text && uses.empty())
             textBeforeFont = true;
         else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font)
-            take(item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]);
+            uses.push_back(
+                {item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]});
     }
-    if (textBeforeFont || !anyFont) take(defaultFont(), 0, 120);
-    return result;
+    // Text before the first font record is in the default font.
+    if (textBeforeFont) uses.push_back({defaultFont(), 0, run::kDefaultLineFontSize});
+    return fonts_.measureLine(uses, defaultFont());
 }
 
 // ---- the page and its lines ------------------------------------------------

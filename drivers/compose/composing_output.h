@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/compose/page_fonts.h"
 #include "run/output/page_output.h"
+#include "run/page_fonts.h"
 
 namespace kz::compose {
 
@@ -59,12 +59,12 @@ protected:
     int defaultFont() const;
 
     KzPageContext& context() const { return *ctx_; }
-    PageFonts& fonts() { return fonts_; }
-    const PageFonts& fonts() const { return fonts_; }
+    run::PageFonts& fonts() { return fonts_; }
+    const run::PageFonts& fonts() const { return fonts_; }
 
 private:
     KzPageContext* ctx_;
-    PageFonts fonts_;
+    run::PageFonts fonts_;
     bool pageOpen_ = false;
     bool pageVisible_ = false;
     bool lineOpen_ = false;

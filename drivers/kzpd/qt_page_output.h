@@ -18,7 +18,7 @@
 #include <tuple>
 
 #include "drivers/compose/composing_output.h"
-#include "drivers/compose/page_fonts.h"
+#include "run/page_fonts.h"
 #include "drivers/kzpd/chart_output.h"
 #include "drivers/kzpd/held_pages.h"
 #include "drivers/kzpd/output_file.h"

@@ -5,7 +5,7 @@
 namespace kz::exportw {
 
 ExportPageOutput::ExportPageOutput(KzPageContext& ctx, const fonts::FontProvider* provider)
-    : ComposingOutput(ctx, provider ? *provider : compose::fixedFontModel()) {}
+    : ComposingOutput(ctx, provider ? *provider : run::fixedFontModel()) {}
 
 ExportPageOutput::~ExportPageOutput() = default;
 

@@ -157,6 +157,20 @@ const std::vector<fonts::FontFamily>& installedFamilies() {
     return families;
 }
 
+namespace {
+
+class InstalledFonts : public QtFontProvider {
+public:
+    std::vector<fonts::FontFamily> families() const override { return installedFamilies(); }
+};
+
+}  // namespace
+
+const fonts::FontProvider& installedFontProvider() {
+    static const InstalledFonts provider;
+    return provider;
+}
+
 fonts::FontLineMetrics QtFontProvider::lineMetrics(const fonts::FontFamily& family, std::uint32_t style,
                                                    int pixelHeight) const {
     const QRawFont raw = QRawFont::fromFont(qtFont(family, style, pixelHeight));

@@ -26,6 +26,10 @@ public:
 
 // The machine's families as QtFontProvider lists them, read once.
 const std::vector<fonts::FontFamily>& installedFamilies();
+// The machine's fonts as the page driver measures them, with the families
+// read once: what measures the band lines of the design view and of a
+// run, often.
+const fonts::FontProvider& installedFontProvider();
 
 // The name of the line-draw face.
 inline constexpr const char* kLineDrawFace = "Darevez-AD";

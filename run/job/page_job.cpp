@@ -8,6 +8,7 @@
 #include "model/composite.h"
 #include "platform/fonts/face_family.h"
 #include "run/job/text_pages.h"
+#include "run/page_faces.h"
 #include "run/output/driver_page_output.h"
 #include "run/pass/report_record_set.h"
 #include "run/pass/run_from_document.h"
@@ -50,22 +51,13 @@ private:
     PageJobEvents& events_;
 };
 
-KzFontFace faceOf(const std::string& name) {
-    KzFontFace f{};
-    std::snprintf(f.face, sizeof f.face, "%s", name.c_str());
-    f.flags = 1;
-    f.lineDraw = name == kLineDrawFace ? 1 : 0;
-    return f;
-}
-
 // A font number the face list does not have draws in the first face.
 void fitFontNumbers(DocumentRun& prepared, const PageJobSetup& setup) {
     const int faces = static_cast<int>(setup.faces.size());
-    for (RunObject& o : prepared.layout.objects)
-        if (o.font < 0 || o.font >= faces) o.font = 0;
+    for (RunObject& o : prepared.layout.objects) o.font = fittedFont(o.font, faces);
     for (int f = 0; f < prepared.fields.count(); ++f) {
         int& font = prepared.fields.at(f).format.fontIndex;
-        if (font < 0 || font >= faces) font = 0;
+        font = fittedFont(font, faces);
     }
 }
 
@@ -105,7 +97,7 @@ void noteFileEnd(PageJobResult& result, const PageJobRequest& request, bool keep
 // copy is enough: every copy has the same pages. Answers the run state.
 int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const drivers::DriverModule& driver,
                KzPageContext& ctx, RunSettings settings, const PageJobSetup& setup, RunHost& host, std::string& error,
-               ReportRecordSet& records, drivers::EmbeddedItems& items) {
+               ReportRecordSet& records, drivers::EmbeddedItems& items, const fonts::FontProvider* lineFonts) {
     DriverPageOutput unseen(driver, ctx);
     settings.startPage = settings.endPage = kNoPageLimit;
     settings.copies = 1;
@@ -118,7 +110,7 @@ int countPages(CKzDoc& doc, CKzComposite& model, DocumentRun& prepared, const dr
         if (state != kRunning) return state;
         pages = run.pageNumber();
     }
-    if (!prepareDocumentRun(doc, model, prepared, &error, &records, nullptr, items))
+    if (!prepareDocumentRun(doc, model, prepared, &error, &records, nullptr, items, lineFonts))
         return records.cancelled() ? kCancelled : kFailed;
     host.endStatus();
     fitFontNumbers(prepared, setup);
@@ -173,9 +165,7 @@ PageJobSetup pageJobSetup(const CKzDoc& doc, const PageJobRequest& request) {
     s.topMargin720 = std::max(0, doc.topMargin720);
     s.bottomMargin720 = std::max(0, doc.bottomMargin720);
     s.charsPerInch = doc.CharsPerInch();
-    for (const std::string& face : doc.content.fontFaces)
-        if (!face.empty() && s.faces.size() < 256) s.faces.push_back(faceOf(face));
-    if (s.faces.empty()) s.faces.push_back(faceOf(std::string(fonts::kEmptyListFace)));
+    s.faces = reportPageFaces(doc);
     return s;
 }
 
@@ -199,8 +189,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     const bool listing = request.textLines != nullptr;
     const bool ready = listing ? true
                        : request.testPattern
-                           ? buildRunLayout(doc, model, prepared.layout, prepared.fields, &result.error, nullptr, items)
-                           : prepareDocumentRun(doc, model, prepared, &result.error, &records, nullptr, items);
+                           ? buildRunLayout(doc, model, prepared.layout, prepared.fields, &result.error, nullptr, items,
+                                            request.lineFonts)
+                           : prepareDocumentRun(doc, model, prepared, &result.error, &records, nullptr, items,
+                                                request.lineFonts);
     if (request.testPattern) prepared.settings = runSettingsOf(doc, model);
     host.endStatus();
     if (!ready) {
@@ -220,10 +212,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     ctx.keptBlank = 183;
     ctx.fonts = setup.faces.data();
     ctx.fontCount = static_cast<int>(setup.faces.size());
-    ctx.courierFont = ctx.courierNewFont = -1;
+    ctx.courierFont = courierFaceOf(setup.faces);
+    ctx.courierNewFont = -1;
     for (std::size_t i = 0; i < setup.faces.size(); ++i) {
         const std::string face = setup.faces[i].face;
-        if (face == "Courier" && ctx.courierFont < 0) ctx.courierFont = static_cast<int>(i);
         if (face == "Courier New" && ctx.courierNewFont < 0) ctx.courierNewFont = static_cast<int>(i);
     }
     std::snprintf(ctx.lineDrawFace, sizeof ctx.lineDrawFace, "%s", std::string(kLineDrawFace).c_str());
@@ -267,7 +259,8 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
             // first, unseen, to count its pages.
             const int counted =
                 !listing && prepared.needsFullPrePass
-                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error, records, items)
+                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error, records, items,
+                                 request.lineFonts)
                     : kRunning;
             if (listing) {
                 result.runState = PrintTextLines(*request.textLines, out, listingFont, host);

@@ -10,6 +10,7 @@
 
 #include "platform/drivers/driver_module.h"
 #include "platform/drivers/embedded_items.h"
+#include "platform/fonts/font_provider.h"
 #include "run/pass/report_run.h"
 
 namespace kz {
@@ -46,6 +47,11 @@ struct PageJobRequest {
     RunChartsMaker* charts = nullptr;            // makes the report's charts (none without)
     imaging::ImageLibrary* images = nullptr;     // decodes the report's pictures (none: pictures pass their numbers)
     drivers::EmbeddedItems* embedded = nullptr;  // the embedded documents' items (none: not drawn)
+    // The machine's fonts as the page driver measures them: the layout's
+    // band lines are measured with them as the design view measures its
+    // own, so that a picture or chart inside a line keeps the place the
+    // view shows (none: a line is a sixth of an inch).
+    const fonts::FontProvider* lineFonts = nullptr;
 };
 
 // How it ended.

@@ -108,6 +108,18 @@ RunObject embeddedOf(const doc::EmbeddedItemRecord& r, const RunLayout& layout, 
 
 }  // namespace
 
+void markGraphicLines(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items) {
+    auto mark = [&](int line) {
+        if (line >= 0 && line < kLineEntries) layout.lines[static_cast<std::size_t>(line)].holdsGraphics = true;
+    };
+    for (const doc::BoxObject& b : doc.boxes) mark(b.line);
+    for (const doc::PictureObject& p : doc.pictures) mark(p.line);
+    for (const doc::EmbeddedObject& e : doc.embedded)
+        if (e.record && !(e.record->flags & (kObjectHeldForUndo | kObjectCut)) && items.itemOf(e.storage))
+            mark(e.record->line);
+    for (const doc::ChartObject& c : doc.charts) mark(doc.chartRecords->bandLine(c.record));
+}
+
 void addDocumentGraphics(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items) {
     for (std::size_t i = 0; i < doc.boxes.size(); ++i) {
         layout.objects.push_back(lineBoxOf(doc.boxes[i], layout));

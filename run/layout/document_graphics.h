@@ -13,6 +13,13 @@ class CKzDoc;
 
 namespace kz::run {
 
+// markGraphicLines: marks the band lines the document's lines, boxes,
+// pictures, embedded documents (those `items` has an item for) and charts
+// stand on, before the lines are measured: a line of graphics alone prints
+// as tall as a line of the default font, an empty one as one report line.
+void markGraphicLines(const CKzDoc& doc, RunLayout& layout,
+                      drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
+
 // addDocumentGraphics: appends the document's lines, boxes, pictures and
 // embedded documents (those `items` has an item for) to the layout (after
 // its band-line geometry) and puts the objects in layout order again.

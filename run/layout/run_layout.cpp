@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "run/page_faces.h"
+
 namespace kz::run {
 
 void RunLayout::finish() {
@@ -108,7 +110,31 @@ int ComputeLineHeight(RunLayout& layout, int line, int& descent, bool keepFixed)
     return f == 0 ? emptyLineHeight(layout) : f;
 }
 
-bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine) {
+LineMetrics PrintedLineMetrics(const RunLayout& layout, int line, PageFonts& fonts, int defaultFont) {
+    const RunLine& l = layout.lines[static_cast<std::size_t>(line)];
+    if (l.heightUnit != 0) return {GetLineFixedHeight(layout, line, 0), 0};
+    auto [a, b] = layout.objectsOn(line);
+    if (a == b) return l.holdsGraphics ? fonts.measureLine({}, defaultFont) : LineMetrics{layout.defaultLineHeight(), 0};
+    // Each text in its font as the line composer writes it for the driver.
+    std::vector<FontUse> uses;
+    for (int i = a; i < b; ++i) {
+        const RunObject& o = layout.objects[static_cast<std::size_t>(i)];
+        if (!isGraphic(o.kind)) uses.push_back({fittedFont(o.font, fonts.count()), o.style & 0x0Fu, o.pointSize});
+    }
+    return fonts.measureLine(uses, defaultFont);
+}
+
+namespace {
+
+// A position of the page (1/720 inch) in layout pixels.
+int pagePixels(const RunLayout& layout, long long units) {
+    const int dpi = layout.screenDpiY > 0 ? layout.screenDpiY : 96;
+    return static_cast<int>((units * dpi + 360) / 720);
+}
+
+}  // namespace
+
+bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine, PageFonts* fonts, int defaultFont) {
     // Each object's distance to its line's bottom, kept while lines move.
     std::vector<int> distance(layout.objects.size(), 0);
     for (std::size_t i = 0; i < layout.objects.size(); ++i) {
@@ -129,13 +155,25 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine) {
     }
     bool changed = false;
     int running = -1;
+    long long page = 0;  // with the page's fonts: where the line starts on the page, 1/720 inch
     for (int i = 0; i < kLineEntries; ++i) {
         RunLine& l = layout.lines[static_cast<std::size_t>(i)];
+        const bool inUse = i <= layout.lastLine && l.band != kFreeLine;
         int descent = 0;
-        int height = i > layout.lastLine || l.band == kFreeLine ? emptyLineHeight(layout)
-                                                                : ComputeLineHeight(layout, i, descent, keepFixed);
+        int height = inUse ? ComputeLineHeight(layout, i, descent, keepFixed) : emptyLineHeight(layout);
+        int bottom = running + height;
+        if (fonts) {
+            // The line's edges and baseline are its page positions in
+            // pixels, so that rounding never gathers down the layout.
+            const LineMetrics m =
+                inUse ? PrintedLineMetrics(layout, i, *fonts, defaultFont) : LineMetrics{layout.defaultLineHeight(), 0};
+            page += m.height + m.descent;
+            bottom = std::max(pagePixels(layout, page) - 1, running + 1);
+            height = bottom - running;
+            descent = std::clamp(bottom + 1 - pagePixels(layout, page - m.descent), 0, height - 1);
+        }
         if (height != l.height || (l.heightUnit == 0 && l.bottom - l.baseline != descent)) changed = true;
-        running += height;
+        running = bottom;
         l.height = height;
         l.bottom = running;
         l.baseline = running - descent;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/page_fonts.h"
 #include "run/value_formatter.h"
 #include "run/word_wrap.h"
 
@@ -48,6 +49,9 @@ struct RunLine {
     std::uint8_t flags = 0;
     std::uint8_t heightUnit = 0;  // 0 automatic, 1 1/720 inch, other the report's measure
     int fixedHeight = 0;
+    // A line, box, picture, embedded document or chart stands on the line:
+    // without text it prints as tall as a line of the default font.
+    bool holdsGraphics = false;
     // Geometry in design pixels (computed, never stored).
     int height = 0;
     int baseline = 0;
@@ -182,8 +186,18 @@ int PixelsToMeasure(const RunLayout& layout, int unit, int pixels);
 // (automatic lines); a fixed line too small for its text grows its fixed
 // height.
 int ComputeLineHeight(RunLayout& layout, int line, int& descent, bool keepFixed);
+// The height a band line prints with, 1/720 inch, measured in the page's
+// fonts (numbered as the page driver's table): a line of fixed height as
+// it is set, an empty line one report line, any other line as its text's
+// fonts measure on the page (a line of only graphics as the default font).
+LineMetrics PrintedLineMetrics(const RunLayout& layout, int line, PageFonts& fonts, int defaultFont);
 // RecalcBandLines: stacks all 257 lines (height, baseline, bottom) and
 // places the objects on their lines; true when a height or baseline changed.
-bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine);
+// With the page's fonts each line is as tall as it prints
+// (PrintedLineMetrics), stacked in 1/720 inch so that every line starts
+// within a pixel of where it starts on the page; without them a line of
+// text is as tall as its objects and an empty one a sixth of an inch.
+bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine, PageFonts* fonts = nullptr,
+                     int defaultFont = 0);
 
 }  // namespace kz::run

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/drivers/kz_driver_abi.h"
+#include "run/page_fonts.h"
 
 namespace kz::run {
 
@@ -87,12 +88,6 @@ private:
 
 // Composed line data: characters and page records (run/page_record.h).
 using LineData = std::string_view;
-
-// Height and descent of composed line data, 1/720 inch.
-struct LineMetrics {
-    int height = 0;
-    int descent = 0;
-};
 
 // The do-nothing defaults answer as a driver without the function would be
 // treated: nothing measured, every output step failed. Callers test

@@ -11,6 +11,8 @@
 #include "model/engine_errors.h"
 #include "platform/fonts/face_family.h"
 #include "run/layout/document_graphics.h"
+#include "run/page_faces.h"
+#include "run/page_fonts.h"
 #include "run/pass/report_record_set.h"
 #include "run/report_fonts.h"
 #include "services/units.h"
@@ -109,7 +111,8 @@ RunField runFieldOf(const FieldEntry& e) {
 }
 
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items) {
+                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items,
+                    const fonts::FontProvider* pageFonts) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -214,7 +217,14 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         for (RunObject& o : layout.objects) applyFont(o, doc, *fonts);
     layout.finish();
     markJoinedObjects(layout);
-    RecalcBandLines(layout, true, -1);
+    if (pageFonts) {
+        markGraphicLines(doc, layout, items);
+        const std::vector<KzFontFace> faces = reportPageFaces(doc);
+        PageFonts page(faces.data(), static_cast<int>(faces.size()), *pageFonts);
+        RecalcBandLines(layout, true, -1, &page, lineDefaultFont(faces));
+    } else {
+        RecalcBandLines(layout, true, -1);
+    }
     // Lines, boxes, pictures and embedded documents take no part in line heights: placed once
     // the lines are. (Charts are the charts' to place: ObjectKind::Chart
     // objects with their chart's index, added before the run.)
@@ -290,10 +300,11 @@ RecordSetPreparer& noRecordSetPreparer() {
 }
 
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error,
-                        RecordSetPreparer* records, const ReportFonts* fonts, drivers::EmbeddedItems& items) {
+                        RecordSetPreparer* records, const ReportFonts* fonts, drivers::EmbeddedItems& items,
+                        const fonts::FontProvider* pageFonts) {
     run.source.reset();
     run.records.reset();
-    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts, items)) return false;
+    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts, items, pageFonts)) return false;
     run.settings = runSettingsOf(doc, model);
     if (!records) {
         run.records = std::make_unique<ReportRecordSet>();

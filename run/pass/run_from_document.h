@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drivers/embedded_items.h"
+#include "platform/fonts/font_provider.h"
 #include "run/layout/run_layout.h"
 #include "run/pass/model_record_source.h"
 #include "run/pass/report_run.h"
@@ -33,10 +34,14 @@ RunField runFieldOf(const FieldEntry& e);
 // (face, size, style resolved). False with the reason when the report
 // cannot be run (no band line in use). Geometry is computed here: it is
 // never stored in report files.
-// Embedded documents are drawn with the items `items` makes.
+// Embedded documents are drawn with the items `items` makes. With the
+// machine's fonts (pageFonts) every band line is as tall as it prints,
+// measured by the page driver's own measure in the report's faces
+// (RecalcBandLines); without them a line is a sixth of an inch.
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
                     std::string* error = nullptr, const ReportFonts* fonts = nullptr,
-                    drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
+                    drivers::EmbeddedItems& items = drivers::noEmbeddedItems(),
+                    const fonts::FontProvider* pageFonts = nullptr);
 
 // The run's settings from the report's: margins, report copies, the
 // record-copies field, the starting and ending page, compression, the
@@ -78,9 +83,12 @@ struct DocumentRun {
 // prepareDocumentRun: the layout, fields and settings of the open report,
 // and the record model readied as the run's record source, its records
 // selected and sorted by the report's query and sort (or by `records` when
-// given). False with the reason when the report cannot run.
+// given). False with the reason when the report cannot run. With the
+// machine's fonts (pageFonts) the layout's lines are measured as the page
+// driver measures them, so that what lies inside a line keeps its place.
 bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std::string* error = nullptr,
                         RecordSetPreparer* records = nullptr, const ReportFonts* fonts = nullptr,
-                        drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
+                        drivers::EmbeddedItems& items = drivers::noEmbeddedItems(),
+                        const fonts::FontProvider* pageFonts = nullptr);
 
 }  // namespace kz::run

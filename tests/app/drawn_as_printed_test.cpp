@@ -6,47 +6,16 @@
 // pixel.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <optional>
 
-#include "app/designer_print.h"
-#include "design/view/design_view.h"
-#include "design/view/layout_painter.h"
 #include "tests/app/saved_city_report.h"
-#include "tests/support/pdf_words.h"
+#include "tests/app/view_beside_page.h"
 
 namespace kz {
 namespace {
 
 using test::commandOutput;
-
-// The columns and rows of dark pixels inside a region.
-struct Ink {
-    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
-    bool empty() const { return right < 0; }
-};
-Ink inkIn(const QImage& image, const QRect& region) {
-    Ink ink;
-    const QRect r = region.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
-}
-
-// A word of the PDF's first page and its box in points.
-std::optional<test::PdfWord> findWord(const std::string& pdf, const std::string& word) {
-    for (const test::PdfWord& w : test::pdfPageWords(pdf))
-        if (w.text == word) return w;
-    return std::nullopt;
-}
 
 TEST(DrawnAsPrinted, HeadingsInkAsWideAndWhereTheViewDrawsThem) {
     test::TempDir dir;
@@ -74,19 +43,9 @@ TEST(DrawnAsPrinted, HeadingsInkAsWideAndWhereTheViewDrawsThem) {
     design::DesignView view(doc);
     design::DesignSession& s = view.session();
     ASSERT_TRUE(s.isOpen());
-    QImage screen(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
-    {
-        QPainter p(&screen);
-        design::LayoutPainter(s, doc, view.commands().options).paint(p, screen.rect());
-    }
-
-    const std::string pdf = (dir / "out.pdf").string();
-    doc.content.page.words[kRsOutputKind] = 2;
-    doc.content.page.outputFile = pdf;
-    ASSERT_TRUE(designerPrintReport(doc, false));
-    const std::string base = (dir / "page").string();
-    commandOutput("pdftoppm -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'");
-    const QImage page = QImage(QString::fromStdString(base + ".ppm")).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = test::paintedLayout(view, doc);
+    const test::PrintedPage out = test::printedPage(doc, dir.path(), "out");
+    const QImage& page = out.image;
     ASSERT_FALSE(page.isNull());
     const int leftMargin = static_cast<int>(std::lround(doc.settings[kRsLeftMargin] * 0.96));
 
@@ -95,23 +54,23 @@ TEST(DrawnAsPrinted, HeadingsInkAsWideAndWhereTheViewDrawsThem) {
         if (o.run.kind != run::ObjectKind::Text || std::find(names.begin(), names.end(), o.run.text) == names.end())
             continue;
         SCOPED_TRACE(o.run.text);
-        const Ink shown = inkIn(screen, QRect(QPoint(o.rect.left - 3, s.layout().lineTop(o.run.line)),
-                                              QPoint(o.rect.right + 3, s.layout().lineBottom(o.run.line))));
-        const auto word = findWord(pdf, o.run.text);
-        ASSERT_TRUE(word) << commandOutput("pdftotext -layout '" + pdf + "' -");
+        const test::Ink shown = test::inkIn(screen, QRect(QPoint(o.rect.left - 3, s.layout().lineTop(o.run.line)),
+                                                          QPoint(o.rect.right + 3, s.layout().lineBottom(o.run.line))));
+        const auto word = test::findWord(out.words, o.run.text);
+        ASSERT_TRUE(word) << commandOutput("pdftotext -layout '" + out.pdf + "' -");
         // The word's columns, a little wider; its band line's rows on the
         // page: the layout's moved down by where the first heading's ink
         // begins (the word's box reaches into the line below).
         const int left = static_cast<int>(word->x0 / 0.75) - 3, right = static_cast<int>(word->x1 / 0.75) + 3;
         ASSERT_FALSE(shown.empty());
         if (!dy) {
-            const Ink first = inkIn(page, QRect(QPoint(left, static_cast<int>(word->y0 / 0.75) - 1),
-                                                QPoint(right, static_cast<int>(word->y1 / 0.75))));
+            const test::Ink first = test::inkIn(page, QRect(QPoint(left, static_cast<int>(word->y0 / 0.75) - 1),
+                                                            QPoint(right, static_cast<int>(word->y1 / 0.75))));
             ASSERT_FALSE(first.empty());
             dy = first.top - shown.top;
         }
-        const Ink printed = inkIn(page, QRect(QPoint(left, s.layout().lineTop(o.run.line) + *dy),
-                                              QPoint(right, s.layout().lineBottom(o.run.line) + *dy)));
+        const test::Ink printed = test::inkIn(page, QRect(QPoint(left, s.layout().lineTop(o.run.line) + *dy),
+                                                          QPoint(right, s.layout().lineBottom(o.run.line) + *dy)));
         ASSERT_FALSE(printed.empty());
         EXPECT_NEAR(printed.right - printed.left, shown.right - shown.left, 1);
         EXPECT_NEAR(printed.bottom - printed.top, shown.bottom - shown.top, 1);

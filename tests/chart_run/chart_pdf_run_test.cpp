@@ -83,6 +83,7 @@ chart::ChartEntry chartOver(const run::RunLayout& layout, int band, int type) {
     e.frame.left = 20;
     e.frame.right = 400;
     e.frame.top = top.bottom - top.height + 2;
+    e.bandOffset = top.bottom - e.frame.top;
     e.frame.bottom = layout.lines[static_cast<std::size_t>(last)].bottom - 2;
     e.height = e.frame.bottom - e.frame.top + 1;
     chart::CKzChart& c = *e.chart;

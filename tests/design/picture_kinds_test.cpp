@@ -46,7 +46,8 @@ TEST(LayoutPictureKinds, TiffAndPalettedPicturesAreDrawnInTheirColours) {
         if (o.run.kind != run::ObjectKind::Picture) continue;
         ++drawn;
         const Rect r = o.rect;
-        const int y = (r.top + r.bottom) / 2;
+        // Its top row: the fields of the line it stands on print below it.
+        const int y = r.top + 1;
         const std::string& name = sample.doc.pictures[static_cast<std::size_t>(o.ref.index)].path;
         EXPECT_EQ(QColor(image.pixel(r.left + 3, y)), QColor(230, 120, 20)) << name;
         EXPECT_EQ(QColor(image.pixel(r.right - 3, y)), QColor(40, 90, 200)) << name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run/layout/run_layout.h"
+#include "run/page_fonts.h"
 
 namespace kz::run {
 namespace {
@@ -13,6 +14,55 @@ TEST(Geometry, AnEmptyReportIsAStackOfSixthInchLines) {
     EXPECT_EQ(layout.lines[0].height, 16);
     EXPECT_EQ(layout.lines[0].bottom, 15);
     EXPECT_EQ(layout.lines[256].bottom, 257 * 16 - 1);
+}
+
+// Measured in the page's fonts (here the model of a machine without fonts:
+// a line 6/5 of the size, 1/5 of it below the baseline), each line is as
+// tall as the page makes it, and the lines are stacked in 1/720 inch: ten
+// lines of 12 points (144 units, 19.2 pixels) end 192 pixels down, not
+// 190. A fixed line keeps its height, an empty one a sixth of an inch, a
+// line of only a box the default font's.
+TEST(Geometry, WithThePagesFontsLinesAreAsTallAsTheyPrint) {
+    RunLayout layout;
+    RunObject text;
+    text.kind = ObjectKind::Text;
+    for (int i = 0; i < 10; ++i) {
+        layout.lines[static_cast<std::size_t>(i)].band = kPageHeader;
+        text.line = i;
+        layout.objects.push_back(text);
+    }
+    layout.lines[10].band = kRecord;  // 12 and 30 points, in two faces
+    text.line = 10;
+    layout.objects.push_back(text);
+    text.pointSize = 300, text.font = 1, text.left = 200;
+    layout.objects.push_back(text);
+    layout.lines[11].band = kRecord;  // empty
+    layout.lines[12].band = kRecord;  // fixed: a quarter of an inch
+    layout.lines[12].heightUnit = 1;
+    layout.lines[12].fixedHeight = 180;
+    layout.lines[13].band = kRecord;  // only a box
+    RunObject box;
+    box.kind = ObjectKind::Box;
+    box.line = 13;
+    layout.objects.push_back(box);
+    layout.finish();
+    const KzFontFace faces[2] = {{"Arial", 1, 0, 0}, {"Courier", 2, 0, 0}};
+    PageFonts fonts(faces, 2, fixedFontModel());
+    RecalcBandLines(layout, true, -1, &fonts, 1);
+
+    const auto top = [&](int i) {
+        return layout.lines[static_cast<std::size_t>(i)].bottom - layout.lines[static_cast<std::size_t>(i)].height + 1;
+    };
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(top(i), (i * 144 * 96 + 360) / 720) << i;
+    EXPECT_EQ(layout.lines[0].bottom - layout.lines[0].baseline, 3);  // 24 units below the baseline
+    // The tall line: 360 units, 60 of them below the baseline.
+    EXPECT_EQ(top(11), (1440 + 360) * 96 / 720);
+    EXPECT_EQ(layout.lines[10].bottom - layout.lines[10].baseline, 8);
+    EXPECT_EQ(layout.lines[11].height, 16);
+    EXPECT_EQ(layout.lines[12].height, 24);
+    EXPECT_EQ(layout.lines[13].height, (1800 + 120 + 180 + 144) * 96 / 720 - top(13));
+    EXPECT_EQ(PrintedLineMetrics(layout, 10, fonts, 1).height, 300);
+    EXPECT_EQ(PrintedLineMetrics(layout, 10, fonts, 1).descent, 60);
 }
 
 TEST(Geometry, AnAutomaticLineIsAsHighAsItsTallestTextAndItsDeepestDescent) {

@@ -1,10 +1,11 @@
-#include "drivers/compose/page_fonts.h"
+#include "run/page_fonts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fonts/face_family.h"
 
-namespace kz::compose {
+namespace kz::run {
 namespace {
 
 constexpr std::uint32_t kWidthStyles = fonts::kStyleBold | fonts::kStyleItalic;
@@ -75,4 +76,16 @@ fonts::FontLineMetrics PageFonts::metrics(int font, std::uint32_t style, int siz
     return it->second;
 }
 
-}  // namespace kz::compose
+LineMetrics PageFonts::measureLine(std::span<const FontUse> uses, int defaultFont) {
+    LineMetrics result;
+    auto take = [&](const FontUse& u) {
+        const fonts::FontLineMetrics m = metrics(u.font, u.style, u.size);
+        result.height = std::max(result.height, m.height + m.externalLeading - m.descent);
+        result.descent = std::max(result.descent, m.descent);
+    };
+    for (const FontUse& u : uses) take(u);
+    if (uses.empty()) take({defaultFont, 0, kDefaultLineFontSize});
+    return result;
+}
+
+}  // namespace kz::run

@@ -1,13 +1,16 @@
 #pragma once
-// The report font table as a page driver measures it: each face of the
-// context's table bound to the installed family that draws it, character
+// The report font table as the page is measured with it: each face of the
+// job's table bound to the installed family that draws it, character
 // widths in the provider's fixed unit (the numbers the run composes its
-// lines with) and line metrics in 1/720 inch, kept once per font, style
-// and size. The page driver and the page-style exports measure through
-// this one table, so that a report composes alike on paper and in a file.
+// lines with), line metrics in 1/720 inch, kept once per font, style and
+// size, and the height a line of text takes in its fonts. The page driver
+// and the page-style exports measure their lines through this one table,
+// and the design view its band lines, so that a report composes alike on
+// paper, in a file and on the screen.
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -16,11 +19,30 @@
 #include "platform/drivers/kz_driver_abi.h"
 #include "platform/fonts/font_provider.h"
 
-namespace kz::compose {
+namespace kz::run {
 
 // Sizes a page record may carry, tenths of a point.
 inline constexpr int kMinPointSize = 1;
 inline constexpr int kMaxPointSize = 16380;
+
+// The size of text that comes without a font (a line with no text),
+// tenths of a point.
+inline constexpr int kDefaultLineFontSize = 120;
+
+// Height and descent of a line, 1/720 inch: the height is the part above
+// the baseline.
+struct LineMetrics {
+    int height = 0;
+    int descent = 0;
+};
+
+// A font a line's text is in: its number in the table, style bits and size
+// in tenths of a point.
+struct FontUse {
+    int font = 0;
+    std::uint32_t style = 0;
+    int size = kDefaultLineFontSize;
+};
 
 // The measure of a machine without its fonts: a line 6/5 of the size, a
 // character 6/10 of it.
@@ -48,6 +70,12 @@ public:
     // Line height (height and leading) and descent in 1/720 inch.
     fonts::FontLineMetrics metrics(int font, std::uint32_t style, int size);
 
+    // The height a line takes whose text is in these fonts: the tallest of
+    // them above the baseline (height and leading less the descent) and
+    // the deepest below it. A line without a font is measured in the
+    // default font at 12 points.
+    LineMetrics measureLine(std::span<const FontUse> uses, int defaultFont);
+
 private:
     std::vector<std::string> faces_;
     std::vector<fonts::FontFamily> families_;
@@ -57,4 +85,4 @@ private:
     std::map<std::tuple<int, std::uint32_t, int>, fonts::FontLineMetrics> metrics_;
 };
 
-}  // namespace kz::compose
+}  // namespace kz::run
