@@ -31,14 +31,19 @@ struct SystemField {
 // The SQL edition has no DBF() (its tables are not files): its reports go
 // without the master table's name field.
 bool hasTableNameFunction(kz::CKzComposite& model) { return !kz::expr::compileState(model).sqlEdition; }
+// A blank report's system fields, in the order a saved report reads them
+// back: the save writes each entry after what it reads, so the page and
+// record numbers, which change with every record, follow the master
+// table's fields and come after the others. Defined in that order, a new
+// report keeps its field numbers when it is saved, opened and saved again.
 constexpr SystemField kSystemFields[7] = {
     {"DBF_kz", "DBF()", kStrAboutMasterTable},
     {"Date_kz", "DATE()", kStrAboutDate},
     {"Time_kz", "TIME()", kStrAboutTime},
-    {"Page_kz", "PAGENO()", kStrAboutPage},
-    {"Recno_kz", "RECNO()", kStrAboutRecordNumber},
     {"Query_kz", "QUERY()", kStrAboutQuery},
     {"Repname_kz", "REPNAME()", kStrAboutReportName},
+    {"Page_kz", "PAGENO()", kStrAboutPage},
+    {"Recno_kz", "RECNO()", kStrAboutRecordNumber},
 };
 
 kz::UnitMetrics metricsOf(const CKzDoc& doc) {

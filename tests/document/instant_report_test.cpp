@@ -6,6 +6,7 @@
 #include "model/composite.h"
 #include "services/units.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/report_bytes.h"
 #include "tests/support/test_support.h"
 #include "model/field_entry.h"
 #include "xbase/xbase_tables.h"
@@ -123,6 +124,30 @@ TEST_F(InstantFixture, BlankReportDefinesSystemFieldsUnplaced) {
     for (const char* n : {"DBF_kz", "Date_kz", "Time_kz", "Page_kz", "Recno_kz", "Query_kz", "Repname_kz"})
         EXPECT_EQ(countNamed(n), 1) << n;
     EXPECT_TRUE(doc.fieldPlacements.empty());
+}
+
+// A blank report saved, opened and saved again writes the same records: its
+// fields read back under the numbers they were saved with.
+TEST_F(InstantFixture, BlankReportReadsBackUnderItsOwnNumbers) {
+    kz::test::writeFile(dir / "T.DBF", table({{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}}));
+    const auto names = [](const kz::CKzComposite& m) {
+        std::vector<std::string> n;
+        for (const auto& f : m.fields) n.push_back(f->name);
+        return n;
+    };
+    for (const std::string& master : {(dir / "T.DBF").string(), std::string()}) {
+        SCOPED_TRACE(master.empty() ? "without master table" : "over a table");
+        doc.modified = false;
+        ASSERT_EQ(doc.NewReport(NewReportMode::Blank, master), kz::Outcome::Done);
+        ASSERT_EQ(doc.SaveReportFile(dir / "blank.kzd"), kz::Outcome::Done);
+        kz::CKzComposite other;
+        kz::XbaseTables::attach(other);
+        CKzDoc reopened;
+        reopened.SetRecordModel(&other, nullptr);
+        ASSERT_EQ(reopened.OpenReportFile(dir / "blank.kzd"), kz::Outcome::Done);
+        EXPECT_EQ(names(other), names(model));
+        EXPECT_TRUE(kz::test::reportBytes(reopened) == kz::test::reportBytes(doc));
+    }
 }
 
 // The SQL edition has no DBF(): its reports go without DBF_kz, the rest
