@@ -72,6 +72,7 @@ std::optional<LayoutRefusal> PageSetupModel::apply(const PageSetupValues& v) {
     if (std::optional<LayoutRefusal> refused = check(v)) return refused;
     const ReportSettings before = doc_.settings;
     const std::string paperNameBefore = doc_.content.paperName;
+    const int openedOn = start().paper;
     ReportSettings& w = doc_.settings;
     w[kRsTopMargin] = *parseHundredths(v.top);
     w[kRsBottomMargin] = *parseHundredths(v.bottom);
@@ -79,13 +80,18 @@ std::optional<LayoutRefusal> PageSetupModel::apply(const PageSetupValues& v) {
     w[kRsRightMargin] = *parseHundredths(v.right);
     w[kRsLandscape] = v.landscape ? 1 : 0;
     if (v.paper >= 0 && v.paper < static_cast<int>(papers_.lines().size())) {
-        // The paper is kept portrait, by its size; its name goes with it.
+        // The paper is kept portrait, by its size.
         if (const auto size = papers_.sizeOf(v.paper)) {
             w[kRsPageWidth] = std::min(size->first, size->second);
             w[kRsPageLength] = std::max(size->first, size->second);
         }
+        // Its name goes with a paper chosen here; the paper the report
+        // already had keeps the name it had, or none, so that OK on an
+        // unchanged page leaves the report as it was.
+        const bool otherPaper =
+            v.paper != openedOn || w[kRsPageWidth] != before[kRsPageWidth] || w[kRsPageLength] != before[kRsPageLength];
         const std::string& name = papers_.lines()[static_cast<std::size_t>(v.paper)].name;
-        if (!name.empty()) doc_.content.paperName = name;
+        if (otherPaper && !name.empty()) doc_.content.paperName = name;
     }
     changed_ = before.word != w.word || paperNameBefore != doc_.content.paperName;
     if (changed_) {

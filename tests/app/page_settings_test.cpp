@@ -1,7 +1,8 @@
 // The page's dialogs worked as a user works them, offscreen: Page Setup
 // refusing margins taller than the paper and then turning the page, Ruler
 // Spacing opened from a ruler and by F8, Sort Order's rows; Cancel in
-// each leaving the report's bytes as they were.
+// each, and Page Setup's OK on an unchanged page, leaving the report's
+// bytes as they were.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,6 +52,12 @@ TEST_F(PageSettingsTest, PageSetupRefusesMarginsTallerThanThePaperThenTurnsIt) {
         click(d, 221);
         QTest::keyClick(d, Qt::Key_Escape);
     });
+    dialogs.run(design::kCmdPageSetup, session);
+    EXPECT_EQ(reportBytes(doc), before);
+    EXPECT_FALSE(doc.modified);
+    // OK with nothing changed leaves them too: the paper the report has is
+    // not given a name it did not have.
+    whenUp([](QDialog* d) { click(d, 1); });
     dialogs.run(design::kCmdPageSetup, session);
     EXPECT_EQ(reportBytes(doc), before);
     EXPECT_FALSE(doc.modified);

@@ -99,6 +99,43 @@ TEST_F(PageSetupFixture, StartsOnTheReportsPaperAndStoresTheChoice) {
     EXPECT_FALSE(doc.modified);
 }
 
+// OK on the page as it opened leaves the report as it was: a report that
+// names no paper is not given the name of the line it opened on, and one
+// that names its paper otherwise keeps that name. A paper chosen, even one
+// of the same size, brings its name.
+TEST_F(PageSetupFixture, OkOnAnUnchangedPageKeepsThePapersName) {
+    papers.FillPaperSizeList({{1, "Letter", 2159, 2794}, {2, "Letter Small", 2159, 2794}, {5, "Legal", 2159, 3556}});
+    const struct Case {
+        const char* stored;
+        int line;  // -1: the line the dialog opens on
+        const char* name;
+        bool changed;
+    } cases[] = {
+        {"", -1, "", false},
+        {"Letter 8 1/2 x 11 in", -1, "Letter 8 1/2 x 11 in", false},
+        {"", 1, "Letter Small", true},
+        {"Letter", 2, "Legal", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + std::to_string(c.line));
+        doc.InitReportDefaults();
+        doc.content.paperName = c.stored;
+        doc.modified = false;
+        const ReportSettings before = doc.settings;
+        PageSetupModel model(doc, papers);
+        PageSetupValues v = model.start();
+        ASSERT_EQ(v.paper, 0);
+        if (c.line >= 0) v.paper = c.line;
+        ASSERT_FALSE(model.apply(v));
+        EXPECT_EQ(doc.content.paperName, c.name);
+        EXPECT_EQ(model.changed(), c.changed);
+        EXPECT_EQ(doc.modified, c.changed);
+        if (!c.changed) {
+            EXPECT_EQ(doc.settings.word, before.word);
+        }
+    }
+}
+
 TEST_F(PageSetupFixture, MarginsAreCheckedAgainstThePaperAsItIsTurned) {
     struct Case {
         const char *top, *bottom, *left, *right;
