@@ -43,6 +43,7 @@
 #include "document/report_open.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/message_dialog.h"
@@ -390,7 +391,8 @@ QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 
 
 void CMainFrame::RebuildRecentMenu() {
     if (!fileMenu_ || !recent_) return;
-    const std::string here = QDir::currentPath().toStdString();
+    // The entries are ANSI names: the current folder is compared as one.
+    const std::string here = files::fromNativePath(std::filesystem::path(QDir::currentPath().toStdString()));
     const auto& entries = recent_->entries();
     for (int i = 0; i < cmd::kRecentCount; ++i) {
         QAction* a = actions_[cmd::kRecentFirst + i];
@@ -408,8 +410,7 @@ void CMainFrame::OpenRecentFile(int index) {
     CKzDoc* doc = app_.document();
     if (!doc || !recent_ || index < 0 || index >= static_cast<int>(recent_->entries().size())) return;
     const std::string path = recent_->entries()[index];
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!files::findExisting(path)) {
         // A file that went away leaves the list, with the message the open
         // gives for a file it cannot read.
         errorBox(messageText(kStrReadFailed, {std::string_view(path + ": the file does not exist")}));

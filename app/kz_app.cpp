@@ -408,7 +408,7 @@ int CKzApp::Run() {
 
 bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
     fileNamed = false;
-    auto isCompound = [](std::string_view p) { return kz::doc::isCompoundFile(std::string(p)); };
+    auto isCompound = [](std::string_view p) { return kz::doc::isCompoundFile(kz::files::resolvePath(p)); };
     if (!kz::parseCommandLine(text, kind.edition, commandLine, commandOptions, isCompound)) {
         // A file named that cannot be read (a folder, a device, a pipe, one
         // too large or not the user's to read) is said as such, not as a
@@ -556,9 +556,10 @@ bool CKzApp::OpenCommandLineReport() {
         if (t.lIndex) {
             result = d.OpenLibraryReport(std::string(d.paths.get(kz::kPathReportFile)), name);
         } else {
-            if (!kz::doc::isCompoundFile(name)) return false;  // not a report: nothing opens, no message
+            const std::filesystem::path file = kz::files::resolvePath(name);
+            if (!kz::doc::isCompoundFile(file)) return false;  // not a report: nothing opens, no message
             d.paths.set(kz::kPathReportFile, name);
-            result = d.OpenReportFile(name);
+            result = d.OpenReportFile(file);
         }
         if (result != kz::Outcome::Done) return false;
         d.reportName = name;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/files/path_names.h"
 #include "services/settings_file.h"
 
 namespace kz {
@@ -58,11 +59,17 @@ std::string abbreviatePath(const std::string& path, std::size_t maxLength) {
 
 void RecentFileList::Add(const std::string& path) {
     if (path.empty() || !isReportFileName(path, sql_)) return;
-    std::error_code ec;
-    std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (ec) full = path;
-    entries_.erase(std::remove(entries_.begin(), entries_.end(), full), entries_.end());
-    entries_.insert(entries_.begin(), full);
+    // The name stays ANSI: only the current folder, when it is needed,
+    // comes from the file system and is taken into ANSI.
+    std::filesystem::path full(path);
+    if (full.is_relative()) {
+        std::error_code ec;
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (!ec) full = std::filesystem::path(files::fromNativePath(here)) / full;
+    }
+    const std::string entry = full.lexically_normal().string();
+    entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
+    entries_.insert(entries_.begin(), entry);
     if (entries_.size() > kSize) entries_.resize(kSize);
 }
 

@@ -16,8 +16,9 @@ public:
     // sqlEdition: which report files the list takes (those of the edition).
     explicit RecentFileList(bool sqlEdition) : sql_(sqlEdition) {}
 
-    // Puts a report file first (made absolute); a file already listed
-    // moves up, the oldest drops off a full list. Other files are ignored.
+    // Puts a report file (its ANSI name) first, made absolute; a file
+    // already listed moves up, the oldest drops off a full list. Other files
+    // are ignored.
     void Add(const std::string& path);
     // Drops entry index (a file that could not be opened).
     void Remove(int index);

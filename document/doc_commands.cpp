@@ -96,8 +96,9 @@ Outcome CKzDoc::OnSaveReportAs() {
             }
         }
         if (fs::exists(*chosen, ec)) {
-            const int replace = MessageDialog(
-                kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(chosen->filename().string())}));
+            const std::string existing = kz::files::fromNativePath(chosen->filename());
+            const int replace =
+                MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(existing)}));
             if (replace == kz::kIdNo) continue;
             if (replace != kz::kIdYes) return Outcome::Declined;
         }
@@ -191,9 +192,10 @@ Outcome CKzDoc::SaveModified() {
 namespace kz::doc {
 
 Outcome OpenReportPath(CKzDoc& doc, const std::string& path) {
-    if (kz::doc::isCompoundFile(path)) {
+    // The name is ANSI; the file system knows the file by its UTF-8 name.
+    if (const fs::path file = kz::files::resolvePath(path); kz::doc::isCompoundFile(file)) {
         doc.paths.set(kz::kPathReportFile, path);
-        return doc.OpenReportFile(path);
+        return doc.OpenReportFile(file);
     }
     // Not a report file: a library. The library dialog picks its entry (or
     // another report file); without one the library's only report opens.
@@ -203,7 +205,7 @@ Outcome OpenReportPath(CKzDoc& doc, const std::string& path) {
     case LibraryChoice::Kind::Entry: return doc.OpenLibraryReport(choice.library, choice.name);
     case LibraryChoice::Kind::ReportFile:
         doc.paths.set(kz::kPathReportFile, choice.name);
-        return doc.OpenReportFile(choice.name);
+        return doc.OpenReportFile(kz::files::resolvePath(choice.name));
     case LibraryChoice::Kind::NotShown: break;
     }
     const bool sql = doc.edition == kz::Edition::Sql;

@@ -189,7 +189,8 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
         return Outcome::Failed;
     }
     if (IsCompoundFileInUse(path)) {
-        if (MessageDialog(kz::kMsgQuestionYes, kz::messageText(kStrFileInUse, {std::string_view(path.string())})) !=
+        if (MessageDialog(kz::kMsgQuestionYes,
+                          kz::messageText(kStrFileInUse, {std::string_view(kz::files::fromNativePath(path))})) !=
             kz::kIdYes)
             return Outcome::Declined;
         const fs::path copy = MakeInUseCopy(path);
@@ -230,7 +231,10 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
     AfterContentRead();
     if (!ReadEmbeddedObjects(*root)) return Outcome::Failed;
     repIO_->sameAsLoaded = true;
-    paths.set(kz::kPathReportFile, path.string());
+    // The document keeps the file's name as stored names are kept (ANSI);
+    // pathName alone is the file system's.
+    const std::string name = kz::files::fromNativePath(path);
+    paths.set(kz::kPathReportFile, name);
     // Any failure of the model's part fails the open as a whole.
     if (LoadIntoModel() != Outcome::Done) {
         CloseReport(true);
@@ -238,9 +242,9 @@ Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
     }
     openLock_.acquire(path, false);
     pathName = path;
-    reportName = path.string();
-    titleName = path.filename().string();  // the copy's name when a copy was opened
-    paths.set(kz::kPathReportFile, path.string());
+    reportName = name;
+    titleName = kz::files::fromNativePath(path.filename());  // the copy's name when a copy was opened
+    paths.set(kz::kPathReportFile, name);
     titleLocked = false;
     reportLibraryEntry = -1;
     reportOpen = true;
@@ -252,7 +256,8 @@ Outcome CKzDoc::SaveReportFile(const fs::path& path) {
     // Whether the master table lies beside the report is decided by where
     // the report goes now, also the first time and under a new name.
     const std::string previousPath(paths.get(kz::kPathReportFile));
-    paths.set(kz::kPathReportFile, path.string());
+    const std::string name = kz::files::fromNativePath(path);
+    paths.set(kz::kPathReportFile, name);
     StoreFromModel();
     StoreTablesToContent();
     paths.set(kz::kPathReportFile, previousPath);
@@ -293,9 +298,9 @@ Outcome CKzDoc::SaveReportFile(const fs::path& path) {
     if (!inUseCopy.empty() && fs::equivalent(inUseCopy, path, ec)) inUseCopySaved = true;
     openLock_.acquire(path, false);
     pathName = path;
-    reportName = path.string();
-    titleName = path.filename().string();
-    paths.set(kz::kPathReportFile, path.string());
+    reportName = name;
+    titleName = kz::files::fromNativePath(path.filename());
+    paths.set(kz::kPathReportFile, name);
     titleLocked = false;
     modified = false;
     return Outcome::Done;

@@ -27,16 +27,17 @@ namespace {
 
 // Opens the chosen file: a report file, or an entry of a library.
 Outcome openChosen(CKzDoc& doc, const std::string& path) {
-    if (doc::isCompoundFile(path)) {
+    // The name is ANSI; the file system knows the file by its UTF-8 name.
+    if (const std::filesystem::path file = files::resolvePath(path); doc::isCompoundFile(file)) {
         doc.paths.set(kPathReportFile, path);
-        return doc.OpenReportFile(path);
+        return doc.OpenReportFile(file);
     }
     const doc::LibraryChoice choice = doc.libraryChooser->choose(doc, path);
     switch (choice.kind) {
     case doc::LibraryChoice::Kind::Entry: return doc.OpenLibraryReport(choice.library, choice.name);
     case doc::LibraryChoice::Kind::ReportFile:
         doc.paths.set(kPathReportFile, choice.name);
-        return doc.OpenReportFile(choice.name);
+        return doc.OpenReportFile(files::resolvePath(choice.name));
     default: return Outcome::Declined;
     }
 }
@@ -67,15 +68,16 @@ std::optional<std::string> askReportFile(QWidget* owner, const CKzDoc& doc, Open
             grid->addWidget(label, row, 0);
             grid->addWidget(box, row, 1, 1, -1);
         }
+        // The dialog names files as the file system does.
         const auto follow = [box, choice](const QString& path) {
-            const OpenReportChoice::State state = choice->fileChanged(ui::fromQt(path));
+            const OpenReportChoice::State state = choice->fileChanged(path.toStdString());
             const QSignalBlocker quiet(box);
             box->clear();
             for (const std::string& e : state.entries) box->addItem(ui::toQt(e));
             box->setCurrentIndex(state.selected);
             box->setEnabled(state.enabled);
         };
-        follow(initial.empty() ? QString() : ui::toQt(initial));
+        follow(initial.empty() ? QString() : QString::fromStdString(files::resolvePath(initial).string()));
         QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, follow);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
@@ -100,7 +102,7 @@ Outcome openSqlReport(QWidget* owner, CKzDoc& doc, const std::string& settingsFi
     // its place, for this opening only.
     ReportDataSource stored;
     const std::string& replacement = choice.dataSourceOverride();
-    if (!replacement.empty() && readReportDataSource(path, stored))
+    if (!replacement.empty() && readReportDataSource(files::resolvePath(path), stored))
         tables->SetDataSourceReplacement(stored.name, replacement);
     const Outcome opened = openChosen(doc, path);
     tables->SetDataSourceReplacement({}, {});

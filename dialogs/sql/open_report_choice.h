@@ -20,7 +20,7 @@ public:
         int selected = -1;
         bool enabled = false;
     };
-    // The file under the cursor changed (empty: none).
+    // The file under the cursor changed (its file-system path; empty: none).
     State fileChanged(const std::string& path);
     // At OK: the text of the entry chosen in the enabled box (empty: none).
     void accepted(const std::string& text);

@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/dialogs/file_dialog.h"
+#include "platform/files/path_names.h"
 #include "platform/ui/file_dialog.h"
 #include "tests/support/test_support.h"
 
@@ -109,6 +112,50 @@ TEST(MasterTableDialog, TheFolderBrowserAnswersAFolder) {
     EXPECT_FALSE(stayedOpen);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(fs::path(*chosen), dir / "reports");
+}
+
+// The programs name files in ANSI, the dialog in the file system's UTF-8:
+// a report with accents in its folder and name is offered by its name, the
+// Open button takes it, and the answer is ANSI again.
+TEST(OpenDialog, AnAccentedNameIsOfferedAndAnsweredAsTheProgramsKeepIt) {
+    kz::test::TempDir dir;
+    const fs::path folder = dir / "Zürich";
+    fs::create_directories(folder);
+    const fs::path report = folder / "Ünïcödé.kzd";
+    std::ofstream(report) << "x";
+    kz::FileDialogRequest r;
+    r.title = "Open Report";
+    r.filter = "Report Files (*.KZD)|*.KZD|";
+    r.defaultExtension = "KZD";
+    r.initialDirectory = kz::files::fromNativePath(folder);
+    r.initialName = kz::files::fromNativePath(report);
+    QString offered;
+    bool openEnabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dlg->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_TRUE(edit && buttons);
+        offered = edit->text();
+        openEnabled = buttons->button(QDialogButtonBox::Open)->isEnabled();
+        // A dialog that did not take the name is closed all the same, after
+        // the message it brings over itself.
+        QTimer::singleShot(0, dlg, [dlg] {
+            if (!dlg->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QTest::keyClick(box, Qt::Key_Return);
+                QTimer::singleShot(0, dlg, [dlg] { QTest::keyClick(dlg, Qt::Key_Escape); });
+            } else {
+                QTest::keyClick(dlg, Qt::Key_Escape);
+            }
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const kz::FileDialogAnswer a = kz::ui::QtFileDialogs({}).ask(r);
+    EXPECT_EQ(offered, QString::fromUtf8("Ünïcödé.kzd"));
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(a.path, kz::files::fromNativePath(report));
 }
 
 // A file dialog that records the request and answers a given path.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/format_sizes.h"
 #include "app/recent_files.h"
+#include "platform/files/path_names.h"
 #include "services/settings_file.h"
 #include "tests/support/test_support.h"
 
@@ -50,6 +52,24 @@ TEST(RecentFiles, MenuTextsAndShortenedPaths) {
     EXPECT_FALSE(kz::isReportFileName(".kzd", false));
     EXPECT_TRUE(kz::isReportFileName("/r/a.kqd", true));
     EXPECT_FALSE(kz::isReportFileName("/r/a.kzd", true));
+}
+
+// Names are ANSI; a relative one is made whole with the current folder
+// taken into ANSI too, so that the menu knows it as the folder's own.
+TEST(RecentFiles, ARelativeNameIsMadeWholeInAnsi) {
+    kz::test::TempDir dir;
+    const std::filesystem::path folder = dir / "Zürich";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string here = kz::files::fromNativePath(std::filesystem::current_path());
+    kz::RecentFileList list(false);
+    const std::string name = "\334n\357c\366d\351.kzd";  // "Ünïcödé.kzd" in Windows-1252
+    list.Add(name);
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_EQ(list.entries()[0], here + "/" + name);
+    EXPECT_EQ(list.MenuText(0, here), "&1 " + name);
 }
 
 TEST(FormatSizes, ReadsTypedSizesInTenths) {

@@ -19,6 +19,7 @@
 #include "services/collation.h"
 #include "services/settings_file.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
 #include "platform/profile/registry.h"
 #include "platform/ui/test_hook.h"
 #include "sql/sql_tables.h"
@@ -149,9 +150,12 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     TestHook hook;
     const auto report = folder.root / "My Sales.kzd";
     const auto library = folder.root / "reports.qv5";
+    const auto accented = folder.root / "Zürich" / "Ünïcödé.kzd";
+    std::filesystem::create_directories(accented.parent_path());
     {
         CKzDoc maker;
         maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveReportFile(accented), kz::Outcome::Done);
         ASSERT_EQ(maker.SaveReportFile(report), kz::Outcome::Done);
         ASSERT_EQ(maker.SaveLibraryReport(library, "Monthly"), kz::Outcome::Done);
     }
@@ -166,6 +170,17 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         EXPECT_EQ(app.document()->reportName, report.string());
         EXPECT_FALSE(app.splashPhase());
         EXPECT_TRUE(app.mainFrame()->isVisible());
+    }
+    {
+        // Names come in as ANSI (the program takes the desktop's UTF-8 in):
+        // the file system's own name is found for them, alone or after /R.
+        for (const std::string& arg : {std::string(), std::string("/R")}) {
+            CKzApp app({}, folder.binFolder());
+            ASSERT_TRUE(app.InitInstance({arg + kz::files::fromNativePath(accented)})) << arg;
+            EXPECT_TRUE(hook.shown().empty()) << texts(hook)[0];
+            EXPECT_TRUE(app.reportOpen) << arg;
+            EXPECT_EQ(app.document()->titleName, "\334n\357c\366d\351.kzd");  // "Ünïcödé.kzd" in Windows-1252
+        }
     }
     {
         // A library alone, found in the default library folder: its one

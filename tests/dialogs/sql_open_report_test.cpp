@@ -21,6 +21,7 @@
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "tests/sql/sql_databases.h"
@@ -138,6 +139,40 @@ TEST_F(SqlOpenReport, AReportOpensAgainstTheDataSourceChosenInPlaceOfItsOwn) {
     ASSERT_NE(r.model.Slot(0), nullptr);
     EXPECT_EQ(r.model.Slot(0)->path, "orders");
     EXPECT_TRUE(r.doc.reportOpen);
+}
+
+// A report in a folder and under a name with accents, picked in the real
+// dialog: the box reads its data source, and it opens under its ANSI name.
+TEST_F(SqlOpenReport, AReportUnderAccentedNamesOpensThroughTheDialog) {
+    const auto folder = dir / "Zürich";
+    std::filesystem::create_directories(folder);
+    const auto report = folder / "Ünïcödé.kqd";
+    std::filesystem::copy_file(file, report);
+    Report r;
+    bool seen = false;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        seen = true;
+        const QString picked = QString::fromStdString(report.string());
+        d->selectFile(picked);
+        Q_EMIT d->currentChanged(picked);
+        auto* box = d->findChild<QComboBox*>("id206");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_EQ(box->currentText().toStdString(), kSqlite);
+        static_cast<QDialog*>(d)->accept();
+    };
+    QTimer::singleShot(0, answer);
+    const Outcome opened = openSqlReport(nullptr, r.doc, (dir / "kqd.ini").string());
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(r.doc.titleName, "\334n\357c\366d\351.kqd");  // "Ünïcödé.kqd" in Windows-1252
+    EXPECT_EQ(r.doc.paths.get(kPathReportFile), files::fromNativePath(report));
 }
 
 // Opened reports always use their own data source: the Open dialog has no
