@@ -25,6 +25,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Presses Enter in the name box; looked at once Enter is handled, a dialog
+// that did not take the name is closed all the same, after the message it
+// brings over itself (Enter waits in it), and *stayedOpen (when given) says
+// it stayed.
+void pressEnterThenClose(QFileDialog* dlg, QLineEdit* edit, bool* stayedOpen) {
+    QTimer::singleShot(0, dlg, [dlg, stayedOpen] {
+        if (!dlg->isVisible()) return;
+        if (stayedOpen) *stayedOpen = true;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(box, Qt::Key_Return);
+            QTimer::singleShot(0, dlg, [dlg] { QTest::keyClick(dlg, Qt::Key_Escape); });
+        } else {
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        }
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 // Works the dialog once it is up: ticks the box when asked, types the
 // name, presses Enter; a dialog still open after that is cancelled with
 // Escape, and *stayedOpen (false before) says so.
@@ -47,22 +65,9 @@ void typeIntoDialog(const std::string& name, bool tick, bool* stayedOpen) {
         ASSERT_NE(edit, nullptr);
         edit->clear();
         if (!name.empty()) QTest::keyClicks(edit, QString::fromStdString(name));
-        // Looked at once Enter is handled: a refused name brings a message
-        // over the dialog (Enter waits in it), which is closed, then the
-        // dialog.
         // Bound to the dialog: a dialog that took the name and is gone
         // leaves *stayedOpen false.
-        QTimer::singleShot(0, dlg, [dlg, stayedOpen] {
-            if (!dlg->isVisible()) return;
-            *stayedOpen = true;
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QTest::keyClick(box, Qt::Key_Return);
-                QTimer::singleShot(0, dlg, [dlg] { QTest::keyClick(dlg, Qt::Key_Escape); });
-            } else {
-                QTest::keyClick(dlg, Qt::Key_Escape);
-            }
-        });
-        QTest::keyClick(edit, Qt::Key_Return);
+        pressEnterThenClose(dlg, edit, stayedOpen);
     });
 }
 
@@ -139,18 +144,7 @@ TEST(OpenDialog, AnAccentedNameIsOfferedAndAnsweredAsTheProgramsKeepIt) {
         ASSERT_TRUE(edit && buttons);
         offered = edit->text();
         openEnabled = buttons->button(QDialogButtonBox::Open)->isEnabled();
-        // A dialog that did not take the name is closed all the same, after
-        // the message it brings over itself.
-        QTimer::singleShot(0, dlg, [dlg] {
-            if (!dlg->isVisible()) return;
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QTest::keyClick(box, Qt::Key_Return);
-                QTimer::singleShot(0, dlg, [dlg] { QTest::keyClick(dlg, Qt::Key_Escape); });
-            } else {
-                QTest::keyClick(dlg, Qt::Key_Escape);
-            }
-        });
-        QTest::keyClick(edit, Qt::Key_Return);
+        pressEnterThenClose(dlg, edit, nullptr);
     });
     const kz::FileDialogAnswer a = kz::ui::QtFileDialogs({}).ask(r);
     EXPECT_EQ(offered, QString::fromUtf8("Ünïcödé.kzd"));

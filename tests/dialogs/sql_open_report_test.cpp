@@ -33,6 +33,17 @@ namespace {
 constexpr const char* kSqlite = "KzOrdersSqlite";
 constexpr const char* kPg = "KzOrdersPg";
 
+// Works the Open dialog once it is up (the call that shows it waits in
+// the dialog's loop); *seen says it came.
+void whenOpenDialogUp(bool* seen, const std::function<void(QFileDialog*)>& work) {
+    QTimer::singleShot(0, [seen, work] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return whenOpenDialogUp(seen, work);
+        *seen = true;
+        work(d);
+    });
+}
+
 // A document over a model whose tables come through the SQL layer.
 struct Report {
     CKzComposite model;
@@ -113,13 +124,7 @@ TEST_F(SqlOpenReport, AReportOpensAgainstTheDataSourceChosenInPlaceOfItsOwn) {
     }
     Report r;
     bool seen = false;
-    std::function<void()> answer = [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(0, answer);
-            return;
-        }
-        seen = true;
+    whenOpenDialogUp(&seen, [&](QFileDialog* d) {
         d->selectFile(QString::fromStdString(file));
         auto* box = d->findChild<QComboBox*>("id206");
         ASSERT_NE(box, nullptr);
@@ -129,8 +134,7 @@ TEST_F(SqlOpenReport, AReportOpensAgainstTheDataSourceChosenInPlaceOfItsOwn) {
         EXPECT_EQ(box->currentText().toStdString(), kSqlite);
         box->setCurrentIndex(box->findText(kPg));
         static_cast<QDialog*>(d)->accept();
-    };
-    QTimer::singleShot(0, answer);
+    });
     const Outcome opened = openSqlReport(nullptr, r.doc, (dir / "kqd.ini").string());
     ASSERT_TRUE(seen);
     ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
@@ -150,13 +154,7 @@ TEST_F(SqlOpenReport, AReportUnderAccentedNamesOpensThroughTheDialog) {
     std::filesystem::copy_file(file, report);
     Report r;
     bool seen = false;
-    std::function<void()> answer = [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(0, answer);
-            return;
-        }
-        seen = true;
+    whenOpenDialogUp(&seen, [&](QFileDialog* d) {
         const QString picked = QString::fromStdString(report.string());
         d->selectFile(picked);
         Q_EMIT d->currentChanged(picked);
@@ -165,8 +163,7 @@ TEST_F(SqlOpenReport, AReportUnderAccentedNamesOpensThroughTheDialog) {
         EXPECT_TRUE(box->isEnabled());
         EXPECT_EQ(box->currentText().toStdString(), kSqlite);
         static_cast<QDialog*>(d)->accept();
-    };
-    QTimer::singleShot(0, answer);
+    });
     const Outcome opened = openSqlReport(nullptr, r.doc, (dir / "kqd.ini").string());
     ASSERT_TRUE(seen);
     ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
@@ -182,18 +179,11 @@ TEST_F(SqlOpenReport, WhereReportsKeepTheirOwnDataSourceTheDialogOffersNone) {
     test::writeFile(ini, "[Defaults]\nReadReportAlwaysUseSameDS=1\n");
     Report r;
     bool seen = false;
-    std::function<void()> answer = [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(0, answer);
-            return;
-        }
-        seen = true;
+    whenOpenDialogUp(&seen, [&](QFileDialog* d) {
         EXPECT_EQ(d->findChild<QComboBox*>("id206"), nullptr);
         d->selectFile(QString::fromStdString(file));
         static_cast<QDialog*>(d)->accept();
-    };
-    QTimer::singleShot(0, answer);
+    });
     const Outcome opened = openSqlReport(nullptr, r.doc, ini.string());
     ASSERT_TRUE(seen);
     ASSERT_EQ(opened, Outcome::Done) << ::testing::PrintToString(shown);
