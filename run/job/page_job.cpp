@@ -187,12 +187,11 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
     // The test pattern reads no record: the layout alone; a listing
     // neither.
     const bool listing = request.textLines != nullptr;
-    const bool ready = listing ? true
-                       : request.testPattern
-                           ? buildRunLayout(doc, model, prepared.layout, prepared.fields, &result.error, nullptr, items,
-                                            request.lineFonts)
-                           : prepareDocumentRun(doc, model, prepared, &result.error, &records, nullptr, items,
-                                                request.lineFonts);
+    const bool ready = listing               ? true
+                       : request.testPattern ? buildRunLayout(doc, model, prepared.layout, prepared.fields,
+                                                              &result.error, nullptr, items, request.lineFonts)
+                                             : prepareDocumentRun(doc, model, prepared, &result.error, &records,
+                                                                  nullptr, items, request.lineFonts);
     if (request.testPattern) prepared.settings = runSettingsOf(doc, model);
     host.endStatus();
     if (!ready) {
@@ -257,11 +256,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         } else {
             // A report that prints the last page's number runs whole once
             // first, unseen, to count its pages.
-            const int counted =
-                !listing && prepared.needsFullPrePass
-                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error, records, items,
-                                 request.lineFonts)
-                    : kRunning;
+            const int counted = !listing && prepared.needsFullPrePass
+                                    ? countPages(doc, model, prepared, driver, ctx, settings, setup, host, result.error,
+                                                 records, items, request.lineFonts)
+                                    : kRunning;
             if (listing) {
                 result.runState = PrintTextLines(*request.textLines, out, listingFont, host);
                 result.pages = out.pages;

@@ -17,8 +17,7 @@ namespace kz::run {
 // pictures, embedded documents (those `items` has an item for) and charts
 // stand on, before the lines are measured: a line of graphics alone prints
 // as tall as a line of the default font, an empty one as one report line.
-void markGraphicLines(const CKzDoc& doc, RunLayout& layout,
-                      drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
+void markGraphicLines(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items = drivers::noEmbeddedItems());
 
 // addDocumentGraphics: appends the document's lines, boxes, pictures and
 // embedded documents (those `items` has an item for) to the layout (after

@@ -114,7 +114,8 @@ LineMetrics PrintedLineMetrics(const RunLayout& layout, int line, PageFonts& fon
     const RunLine& l = layout.lines[static_cast<std::size_t>(line)];
     if (l.heightUnit != 0) return {GetLineFixedHeight(layout, line, 0), 0};
     auto [a, b] = layout.objectsOn(line);
-    if (a == b) return l.holdsGraphics ? fonts.measureLine({}, defaultFont) : LineMetrics{layout.defaultLineHeight(), 0};
+    if (a == b)
+        return l.holdsGraphics ? fonts.measureLine({}, defaultFont) : LineMetrics{layout.defaultLineHeight(), 0};
     // Each text in its font as the line composer writes it for the driver.
     std::vector<FontUse> uses;
     for (int i = a; i < b; ++i) {

@@ -21,6 +21,17 @@ using kz::doctest::Column;
 
 std::string table(std::initializer_list<Column> fields) { return kz::doctest::dbfTable(fields); }
 
+// A document and record model of their own, over the Xbase tables, for a
+// saved report opened again.
+struct ReportOpenedAgain {
+    kz::CKzComposite model;
+    CKzDoc doc;
+    ReportOpenedAgain() {
+        kz::XbaseTables::attach(model);
+        doc.SetRecordModel(&model, nullptr);
+    }
+};
+
 struct InstantFixture : ::testing::Test {
     kz::test::TempDir dir;
     kz::CKzComposite model;
@@ -140,10 +151,9 @@ TEST_F(InstantFixture, BlankReportReadsBackUnderItsOwnNumbers) {
         doc.modified = false;
         ASSERT_EQ(doc.NewReport(NewReportMode::Blank, master), kz::Outcome::Done);
         ASSERT_EQ(doc.SaveReportFile(dir / "blank.kzd"), kz::Outcome::Done);
-        kz::CKzComposite other;
-        kz::XbaseTables::attach(other);
-        CKzDoc reopened;
-        reopened.SetRecordModel(&other, nullptr);
+        ReportOpenedAgain again;
+        kz::CKzComposite& other = again.model;
+        CKzDoc& reopened = again.doc;
         ASSERT_EQ(reopened.OpenReportFile(dir / "blank.kzd"), kz::Outcome::Done);
         EXPECT_EQ(names(other), names(model));
         EXPECT_TRUE(kz::test::reportBytes(reopened) == kz::test::reportBytes(doc));
@@ -171,10 +181,9 @@ TEST_F(InstantFixture, SavedAndOpenedAgain) {
     ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "Instant"), kz::Outcome::Done);
 
     for (int fromLibrary = 0; fromLibrary < 2; ++fromLibrary) {
-        kz::CKzComposite other;
-        kz::XbaseTables::attach(other);
-        CKzDoc reopened;
-        reopened.SetRecordModel(&other, nullptr);
+        ReportOpenedAgain again;
+        kz::CKzComposite& other = again.model;
+        CKzDoc& reopened = again.doc;
         ASSERT_EQ(fromLibrary ? reopened.OpenLibraryReport(dir / "lib.qv5", "Instant")
                               : reopened.OpenReportFile(dir / "instant.kzd"),
                   kz::Outcome::Done);
@@ -213,10 +222,8 @@ TEST_F(InstantFixture, PositionsSurviveSaveAndReopen) {
     ASSERT_EQ(amount->alignment, 2);
     ASSERT_EQ(doc.SaveReportFile(dir / "instant.kzd"), kz::Outcome::Done);
 
-    kz::CKzComposite other;
-    kz::XbaseTables::attach(other);
-    CKzDoc reopened;
-    reopened.SetRecordModel(&other, nullptr);
+    ReportOpenedAgain again;
+    CKzDoc& reopened = again.doc;
     ASSERT_EQ(reopened.OpenReportFile(dir / "instant.kzd"), kz::Outcome::Done);
     kz::UnitMetrics m;
     m.pixelsPerInchX = reopened.screenDpiX;
