@@ -14,8 +14,11 @@ namespace {
 
 constexpr std::size_t kNameLimit = 32;
 
-bool beginsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && codepage::equalNoCase(text.substr(0, prefix.size()), prefix);
+// Data-source names are matched whole, without regard to case: a report
+// of "Sales" on a machine that has only "Sales2" is shown as not available,
+// never opened against the other source by its first letters.
+bool sameNameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && codepage::equalNoCase(a, b);
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ OpenReportChoice::State OpenReportChoice::update() {
     selected_ = -1;
     if (!reportSource_.empty()) {
         const auto at = std::find_if(entries_.begin(), entries_.end(),
-                                     [this](const std::string& e) { return beginsWithNoCase(e, reportSource_); });
+                                     [this](const std::string& e) { return sameNameNoCase(e, reportSource_); });
         if (at != entries_.end()) {
             selected_ = static_cast<int>(at - entries_.begin());
         } else {

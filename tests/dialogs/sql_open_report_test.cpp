@@ -111,6 +111,19 @@ TEST_F(SqlOpenReport, TheBoxShowsTheStoredDataSourceAndTakesOnlyAnotherChoice) {
     EXPECT_EQ(s.entries[static_cast<std::size_t>(s.selected)], missing);
     lacking.accepted(missing);
     EXPECT_EQ(lacking.dataSourceOverride(), "");
+    // A machine with only a longer name that begins with the report's:
+    // still not available, so OK opens the report against its own source.
+    OpenReportChoice longer({std::string(kSqlite) + "2", kPg});
+    s = longer.fileChanged(file);
+    ASSERT_GE(s.selected, 0);
+    EXPECT_EQ(s.entries[static_cast<std::size_t>(s.selected)], missing);
+    longer.accepted(s.entries[static_cast<std::size_t>(s.selected)]);
+    EXPECT_EQ(longer.dataSourceOverride(), "");
+    // The stored name in other letters' case is the same data source.
+    OpenReportChoice otherCase({"kzorderssqlite"});
+    s = otherCase.fileChanged(file);
+    EXPECT_EQ(s.entries, (std::vector<std::string>{"kzorderssqlite"}));
+    EXPECT_EQ(s.selected, 0);
     test::writeFile(dir / "plain.txt", "not a report");
     s = lacking.fileChanged((dir / "plain.txt").string());
     EXPECT_FALSE(s.enabled);
