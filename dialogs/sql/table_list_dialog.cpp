@@ -17,6 +17,7 @@
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
@@ -56,7 +57,9 @@ int runNoTables(QWidget* owner, sql::SqlSession& session) {
     std::unique_ptr<QDialog> dialog = ui::loadDialogTemplate("NoTables", owner);
     if (!dialog) return kNoTablesCancel;
     QDialog* d = dialog.get();
-    d->setWindowTitle(QApplication::applicationDisplayName());
+    // The notice carries the program's window title, as its boxes do.
+    const std::string title = ui::programTitle();
+    d->setWindowTitle(title.empty() ? QApplication::applicationDisplayName() : ui::toQt(title));
     const std::string name = session.GetCurrentDataSource();
     std::string database;
     session.GetDatabaseName(database);

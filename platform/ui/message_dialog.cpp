@@ -211,7 +211,17 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     return result;
 }
 
+namespace {
+std::function<std::string()>& installedTitle() {
+    static std::function<std::string()> title;
+    return title;
+}
+}  // namespace
+
+std::string programTitle() { return installedTitle() ? installedTitle()() : std::string(); }
+
 void installMessageHandler(std::function<QWidget*()> owner, std::function<std::string()> windowTitle) {
+    installedTitle() = windowTitle;
     kz::setMessageHandler(
         [owner = std::move(owner), windowTitle = std::move(windowTitle)](int type, std::string_view text) {
             std::string caption(kz::messageCaption());

@@ -30,6 +30,9 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
 // Makes messageDialog the handler of the core's showMessage: owner() gives
 // the main window (may be null), windowTitle() the caption.
 void installMessageHandler(std::function<QWidget*()> owner, std::function<std::string()> windowTitle);
+// The program's window title as installed above (the caption of notices
+// that carry the program's name); empty before.
+std::string programTitle();
 
 // Called when Help is pressed in a box or dialog (the help system installs it).
 void setHelpHandler(std::function<void(int helpContext)> handler);

@@ -33,6 +33,7 @@
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
@@ -228,6 +229,41 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
         click(d, 1);
     });
     EXPECT_TRUE(showSqlStatement(nullptr, model));
+}
+
+// A data source without tables: the notice names it and its database under
+// the program's window title, and its Cancel ends the table list.
+TEST(SqlNoTables, TheNoticeNamesTheDataSourceUnderTheProgramsTitle) {
+    fields::test::useSourceTemplates();
+    test::TempDir dir;
+    const std::string database = (dir / "empty.sqlite").string();
+    test::writeFile(dir / "odbc.ini", "[KzNoTables]\nDriver=SQLite3\nDatabase=" + database + "\n");
+    const test::OdbcIniForTest privateIni((dir / "odbc.ini").string());
+    SqlDocument d;
+    d.doc.edition = Edition::Sql;
+    // The designer's message handler, which also says the program's title.
+    ui::installMessageHandler([] { return static_cast<QWidget*>(nullptr); }, [] { return std::string("K&Z SQL"); });
+    setMessageHandler([&d](int, std::string_view t) {
+        d.shown.emplace_back(t);
+        return kIdOk;
+    });
+    sql::SqlSession& s = d.tables.session();
+    ASSERT_EQ(s.ConnectDataSource("KzNoTables", false), 1) << s.lastError();
+    s.SetCurrentDataSource("KzNoTables");
+    bool seen = false;
+    whenModal("NoTables", [&](QDialog* n) {
+        seen = true;
+        EXPECT_EQ(n->windowTitle(), "K&Z SQL");
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(n, 202))->text(), "KzNoTables");
+        EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(n, 203))->text().toStdString(), database);
+        click(n, 2);
+    });
+    std::string name;
+    bool without = false;
+    EXPECT_EQ(runTableList(nullptr, s, TableListMode::NewReportMaster, name, true, &without), kNoTablesCancel);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(d.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlTableDialogs, ::testing::ValuesIn(test::sqlDatabases()),
