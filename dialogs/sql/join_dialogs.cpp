@@ -118,7 +118,7 @@ public:
         help_ = editing ? kHelpEditJoin : kHelpNewJoin;
         item<QLineEdit>(d, kIdAlias)->setMaxLength(kAliasLimit);
         item<QLineEdit>(d, kIdAlias)->setText(ui::toQt(editor_.form().alias));
-        item<QLineEdit>(d, kIdTableName)->setText(ui::toQt(editor_.form().table));
+        item<QLineEdit>(d, kIdTableName)->setText(ui::toQt(editor_.relatedTableName()));
         fillFromFields();
         connectCommands();
         refresh();
@@ -226,7 +226,7 @@ private:
             prompts_.error(why);
             return;
         }
-        item<QLineEdit>(d(), kIdTableName)->setText(ui::toQt(editor_.form().table));
+        item<QLineEdit>(d(), kIdTableName)->setText(ui::toQt(editor_.relatedTableName()));
         auto* alias = item<QLineEdit>(d(), kIdAlias);
         alias->setText(ui::toQt(editor_.form().alias));
         refresh();

@@ -234,6 +234,10 @@ std::string JoinEditor::fromTableName() const {
     return t ? t->path : stringTableString(kStrNone);
 }
 
+std::string JoinEditor::relatedTableName() const {
+    return form_.table.empty() ? stringTableString(kStrNone) : form_.table;
+}
+
 std::string JoinEditor::fromTableAlias() const {
     int slot = -1;
     for (const JoinPairForm& p : form_.pairs) {

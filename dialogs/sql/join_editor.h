@@ -78,6 +78,8 @@ public:
     // " (None)" (alias empty then).
     std::string fromTableName() const;
     std::string fromTableAlias() const;
+    // The related table as its box shows it: " (None)" until one is chosen.
+    std::string relatedTableName() const;
 
     void setMatch(int match);
     void setUnmatched(int unmatched) { form_.unmatched = unmatched; }

@@ -210,7 +210,9 @@ TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
     JoinEditor e(model, tables, 0);
     ASSERT_EQ(e.begin(), 0u);
     EXPECT_FALSE(e.okEnabled());
+    EXPECT_EQ(e.relatedTableName(), " (None)");  // a new join has no related table yet
     EXPECT_EQ(e.setTable(qualified("customers")), "");
+    EXPECT_EQ(e.relatedTableName(), qualified("customers"));
     EXPECT_FALSE(e.form().alias.empty());
     // No pair yet: nothing to match approximately.
     EXPECT_FALSE(e.approximateEnabled());
