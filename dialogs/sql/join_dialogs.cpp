@@ -236,8 +236,7 @@ private:
 
     // Join Help: the dictionary's table-links viewer on the two tables.
     bool joinHelpOffered() const {
-        return doc_.dataDictionary && doc_.dataDictionary->settings().dictionaryOption && editor_.tableChosen() &&
-               editor_.currentFrom() != nullptr;
+        return doc_.dataDictionary && doc_.dataDictionary->settings().dictionaryOption && editor_.joinHelpReady();
     }
     void joinHelp() {
         if (!joinHelpOffered()) return;

@@ -42,6 +42,9 @@ public:
     const JoinForm& form() const { return form_; }
     bool expanded() const { return expanded_; }
     bool tableChosen() const { return !form_.table.empty(); }
+    // Join Help has both ends to show: a related table and one from-table
+    // (the dictionary's option decides the rest).
+    bool joinHelpReady() const { return tableChosen() && !fromTableAlias().empty(); }
 
     // Table...: the related table becomes name; its fields are read (an
     // error's text answered, nothing changed), every to-field dropped, the

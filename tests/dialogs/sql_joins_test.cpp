@@ -211,8 +211,12 @@ TEST_P(SqlJoins, TheEditorOffersToFieldsOfTheFromFieldsTypeAndKeepsItsRules) {
     ASSERT_EQ(e.begin(), 0u);
     EXPECT_FALSE(e.okEnabled());
     EXPECT_EQ(e.relatedTableName(), " (None)");  // a new join has no related table yet
+    EXPECT_FALSE(e.joinHelpReady());
     EXPECT_EQ(e.setTable(qualified("customers")), "");
     EXPECT_EQ(e.relatedTableName(), qualified("customers"));
+    // The master table is the one from-table shown: Join Help has its two
+    // tables before any from-field is chosen.
+    EXPECT_TRUE(e.joinHelpReady());
     EXPECT_FALSE(e.form().alias.empty());
     // No pair yet: nothing to match approximately.
     EXPECT_FALSE(e.approximateEnabled());
