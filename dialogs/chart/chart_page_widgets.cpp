@@ -345,7 +345,7 @@ ChartPageWidget makeChartPage(ChartPage kind, ChartSheetHooks& h) {
     p.kind = kind;
     p.widget = ui::loadDialogTemplate(pageTemplate(kind), nullptr);
     if (!p.widget) return p;
-    p.widget->setWindowFlags(Qt::Widget);
+    ui::makeSheetPage(p.widget.get());
     switch (kind) {
     case ChartPage::Type: buildType(p, h); break;
     case ChartPage::BarStyle: buildBarStyle(p, h); break;
@@ -374,7 +374,7 @@ ChartPageWidget makeDefaultsFontPage(ChartSheetHooks& h) {
     p.kind = ChartPage::Font;
     p.widget = ui::loadDialogTemplate(pageTemplate(ChartPage::Font), nullptr);
     if (!p.widget) return p;
-    p.widget->setWindowFlags(Qt::Widget);
+    ui::makeSheetPage(p.widget.get());
     buildFont(p, h, true);
     QWidget* w = p.widget.get();
     ChartSheetModel* m = h.model;

@@ -427,7 +427,7 @@ FormatPage makeFormatPage(PageKind kind, PropertySheetModel& model) {
     std::unique_ptr<QDialog> widget = ui::loadDialogTemplate(templateOf(kind), nullptr);
     if (!widget) return {};
     QDialog* p = widget.get();
-    p->setWindowFlags(Qt::Widget);
+    ui::makeSheetPage(p);
     if (auto* name = item<QLabel>(p, 310)) name->setText(ui::toQt(model.name()));
     FormatPage page;
     switch (kind) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -69,6 +70,32 @@ std::unique_ptr<QDialog> loadDialogTemplate(std::string_view name, QWidget* pare
         delete w;
     }
     return nullptr;
+}
+
+namespace {
+
+// Hands the keys that end a dialog from a page to the sheet around it.
+class SheetPageKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ends = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto* page = qobject_cast<QWidget*>(watched);
+        QWidget* sheet = page ? page->window() : nullptr;
+        if (!ends || !sheet || sheet == page) return QObject::eventFilter(watched, event);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(sheet, &copy);
+        return true;
+    }
+};
+
+}  // namespace
+
+void makeSheetPage(QDialog* page) {
+    page->setWindowFlags(Qt::Widget);
+    page->installEventFilter(new SheetPageKeys(page));
 }
 
 QWidget* dialogItem(QWidget* dialog, int id) {

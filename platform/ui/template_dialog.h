@@ -20,6 +20,12 @@ void addTemplateFolder(const std::string& folder);
 // The dialog of the template, or null when there is none.
 std::unique_ptr<QDialog> loadDialogTemplate(std::string_view name, QWidget* parent);
 
+// Makes a template's dialog a page of a property sheet: a plain child
+// widget whose Enter and Escape go on to the sheet (its default button,
+// its Cancel), where a dialog of its own would take them and close only
+// the page.
+void makeSheetPage(QDialog* page);
+
 // A control of a dialog by its id.
 QWidget* dialogItem(QWidget* dialog, int id);
 

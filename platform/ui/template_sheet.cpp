@@ -49,7 +49,7 @@ int runTemplateSheet(QWidget* owner, const SheetSetup& setup, const std::vector<
         LivePage& p = live[i];
         p.page = pages[i];
         p.widget = w.get();
-        p.widget->setWindowFlags(Qt::Widget);
+        makeSheetPage(p.widget);
         p.host = std::make_unique<QtDialogHost>(p.widget);
         tabs->addTab(w.release(), p.widget->windowTitle());
     }

@@ -201,8 +201,15 @@ TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
         auto* preview = control<QLabel>(font, 1047);
         EXPECT_LE(preview->pixmap().width(), preview->contentsRect().width());
         EXPECT_LE(preview->pixmap().height(), preview->contentsRect().height());
-        chooseCombo(control<QComboBox>(font, 1102), "Rainbow");
-        QTest::keyClick(d, ok ? Qt::Key_Return : Qt::Key_Escape);
+        auto* palette = control<QComboBox>(font, 1102);
+        chooseCombo(palette, "Rainbow");
+        // The key goes where the user is: to the page's list, whose page
+        // hands it on to the sheet (not closing the page alone).
+        QTest::keyClick(palette, ok ? Qt::Key_Return : Qt::Key_Escape);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the sheet stayed open";
+            d->reject();
+        }
     };
     whenUp([&](QDialog* d) { choosePalette(d, false); });
     commands.act(ChartCommands::kCmdChartSettings);

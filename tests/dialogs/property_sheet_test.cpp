@@ -89,7 +89,13 @@ TEST(PropertySheet, OkWritesTheChosenStyleCancelNothing) {
         whenUp([](QDialog* d) {
             clickRow(control<QListWidget>(d, 207), 3);  // Comma
             EXPECT_EQ(control<QLabel>(d, 208)->text(), "(999,999.99)");
-            QTest::keyClick(d, Qt::Key_Escape);
+            // Escape where the user is, in the page's list: the sheet is
+            // cancelled, not the page alone.
+            QTest::keyClick(control<QListWidget>(d, 207), Qt::Key_Escape);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "Escape left the sheet open";
+                d->reject();
+            }
         });
         EXPECT_FALSE(runPropertySheet(nullptr, m, page));
         EXPECT_EQ(e.picture, 0x3005u);
@@ -103,7 +109,11 @@ TEST(PropertySheet, OkWritesTheChosenStyleCancelNothing) {
         decimals->selectAll();
         QTest::keyClicks(decimals, "x1");  // the letter goes nowhere
         EXPECT_EQ(decimals->text(), "1");
-        QTest::keyClick(d, Qt::Key_Return);
+        QTest::keyClick(decimals, Qt::Key_Return);  // Enter in the page is the sheet's OK
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter left the sheet open";
+            d->reject();
+        }
     });
     EXPECT_TRUE(runPropertySheet(nullptr, m, page));
     EXPECT_EQ(e.picture, 0x3007u);
@@ -266,7 +276,7 @@ TEST(PropertySheet, ParameterPictureDialogsStoreWhatTheyShow) {
         tick(showTime);
         EXPECT_TRUE(showDate->isEnabled());
         EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "05-Mar-2024 08:15:30 am");
-        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 202)), 1);  // hh:mm
+        clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 202)), 1);   // hh:mm
         clickRow(qobject_cast<QListWidget*>(ui::dialogItem(d, 200)), 17);  // yyyy-mm-dd
         EXPECT_EQ(qobject_cast<QLabel*>(ui::dialogItem(d, 201))->text(), "2024-03-05 08:15");
         QTest::mouseClick(ok, Qt::LeftButton);
