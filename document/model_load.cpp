@@ -1,5 +1,6 @@
 #include "document/model_load.h"
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
@@ -608,9 +609,22 @@ public:
     // under the relation's alias (in the viewer with a suffix of its own):
     // the old file goes. An alias that is no plain name names no file.
     bool tandemIndexFor(kz::TableSlot& s) {
-        const std::string suffix =
-            doc.viewerMode ? kz::MakeTandemSuffix(static_cast<std::uint32_t>(std::time(nullptr))) : std::string();
-        const auto path = kz::TandemIndexPath(std::string_view(s.alias), std::string_view(suffix));
+        std::optional<std::filesystem::path> path;
+        if (doc.viewerMode) {
+            // Seeded by the time to the millisecond; a name another run
+            // holds now is passed over, since that run removes its index
+            // when it ends.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            auto seed =
+                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count() +
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+            for (int attempt = 0; attempt < 100; ++attempt, ++seed) {
+                path = kz::TandemIndexPath(std::string_view(s.alias), std::string_view(kz::MakeTandemSuffix(seed)));
+                if (!path || !kz::files::fileExists(*path)) break;
+            }
+        } else {
+            path = kz::TandemIndexPath(std::string_view(s.alias));
+        }
         if (!path) {
             s.indexPath.clear();
             doc.MessageDialog(kz::kMsgError, tandemFailureText(s));

@@ -6,6 +6,7 @@
 
 #include "model/composite.h"
 #include "model/model_strings.h"
+#include "model/tandem.h"
 #include "platform/codepage/codepage.h"
 #include "platform/strings/string_table.h"
 
@@ -32,6 +33,9 @@ void CKzComposite::FreeTableSlot(int slot) {
     TableSlot* t = Slot(slot);
     if (!t) return;
     source_->closeTable(slot);
+    // The viewer's own Tandem index goes with its slot, however the slot is
+    // freed (a relation removed, the report closed or read again).
+    DeleteViewerTandemIndex(*t);
     if (engine.errorTable == t) engine.errorTable = nullptr;
     for (auto& other : tables) {
         if (!other || other.get() == t) continue;

@@ -85,7 +85,12 @@ bool DeleteViewerTandemIndex(const TableSlot& slot) {
     if (slot.tandem != kTandemViewerIndex || slot.indexPath.empty()) return false;
     const auto folder = files::privateWorkFolder();
     if (!folder || !IsTandemIndexFile(*folder, slot.indexPath)) return false;
-    return files::removeFile(slot.indexPath);
+    // The index is built under either name (".kzx" by the run, ".idx" by
+    // the fast index builder): both go.
+    std::filesystem::path other(slot.indexPath);
+    other.replace_extension(codepage::equalNoCase(other.extension().string(), ".idx") ? ".kzx" : ".idx");
+    const bool removed = files::removeFile(slot.indexPath);
+    return files::removeFile(other) || removed;
 }
 
 }  // namespace kz

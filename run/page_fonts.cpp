@@ -76,15 +76,16 @@ fonts::FontLineMetrics PageFonts::metrics(int font, std::uint32_t style, int siz
     return it->second;
 }
 
+void PageFonts::addToLine(LineMetrics& line, const FontUse& use) {
+    const fonts::FontLineMetrics m = metrics(use.font, use.style, use.size);
+    line.height = std::max(line.height, m.height + m.externalLeading - m.descent);
+    line.descent = std::max(line.descent, m.descent);
+}
+
 LineMetrics PageFonts::measureLine(std::span<const FontUse> uses, int defaultFont) {
     LineMetrics result;
-    auto take = [&](const FontUse& u) {
-        const fonts::FontLineMetrics m = metrics(u.font, u.style, u.size);
-        result.height = std::max(result.height, m.height + m.externalLeading - m.descent);
-        result.descent = std::max(result.descent, m.descent);
-    };
-    for (const FontUse& u : uses) take(u);
-    if (uses.empty()) take({defaultFont, 0, kDefaultLineFontSize});
+    for (const FontUse& u : uses) addToLine(result, u);
+    if (uses.empty()) addToLine(result, {defaultFont, 0, kDefaultLineFontSize});
     return result;
 }
 

@@ -75,6 +75,8 @@ public:
     // the deepest below it. A line without a font is measured in the
     // default font at 12 points.
     LineMetrics measureLine(std::span<const FontUse> uses, int defaultFont);
+    // Widens a line's measure by text in one more font.
+    void addToLine(LineMetrics& line, const FontUse& use);
 
 private:
     std::vector<std::string> faces_;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/files/file_ops.h"
+
 namespace kz::sql {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr std::int64_t kNullLength = -1;
 
 bool RowStore::append(const std::vector<FetchedCell>& cells, const std::vector<bool>& text) {
     if (!file_) {
-        file_.reset(std::tmpfile());
+        file_.reset(files::openScratchFile());
         end_ = 0;
         offsets_.clear();
         if (!file_) return false;

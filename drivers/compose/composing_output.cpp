@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "run/page_record.h"
 
@@ -90,19 +89,25 @@ bool ComposingOutput::checkLine(std::string_view data) const {
 
 std::optional<run::LineMetrics> ComposingOutput::measureLine(run::LineData data, bool /*notMapped*/) {
     if (fonts_.count() == 0 || !checkLine(data)) return std::nullopt;
-    std::vector<run::FontUse> uses;
-    run::PageRecordReader reader(data);
+    // Each font as it comes, with nothing kept per line: the driver
+    // measures every line it prints.
+    run::LineMetrics line;
+    bool anyFont = false;
     bool textBeforeFont = false;
+    run::PageRecordReader reader(data);
     while (auto item = reader.next()) {
-        if (item->kind == PageItem::Kind::Text && uses.empty())
+        if (item->kind == PageItem::Kind::Text && !anyFont) {
             textBeforeFont = true;
-        else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font)
-            uses.push_back(
-                {item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]});
+        } else if (item->kind == PageItem::Kind::Record && item->record.op == PageOp::Font) {
+            fonts_.addToLine(
+                line, {item->record.args[0], static_cast<std::uint16_t>(item->record.args[1]), item->record.args[2]});
+            anyFont = true;
+        }
     }
-    // Text before the first font record is in the default font.
-    if (textBeforeFont) uses.push_back({defaultFont(), 0, run::kDefaultLineFontSize});
-    return fonts_.measureLine(uses, defaultFont());
+    // Text before the first font record is in the default font, as is a
+    // line without a font.
+    if (textBeforeFont || !anyFont) fonts_.addToLine(line, {defaultFont(), 0, run::kDefaultLineFontSize});
+    return line;
 }
 
 // ---- the page and its lines ------------------------------------------------

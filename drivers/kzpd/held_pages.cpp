@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/files/file_ops.h"
+
 namespace kz::kzpd {
 
 namespace {
@@ -79,8 +81,8 @@ bool HeldPages::append(std::string page) {
         pages_.push_back(std::move(h));
         return true;
     }
-    // tmpfile: a file of our own, already unlinked, gone when closed.
-    if (!spill_ && !(spill_ = std::tmpfile())) return false;
+    // A file of our own in the work folder, already unlinked, gone when closed.
+    if (!spill_ && !(spill_ = files::openScratchFile())) return false;
     if (std::fseek(spill_, 0, SEEK_END) != 0) return false;
     h.offset = std::ftell(spill_);
     h.size = page.size();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/file_ops.h"
+
 namespace kz::exportw {
 namespace {
 
@@ -46,7 +48,7 @@ int RtfPageOutput::colourIndex(std::uint32_t colour) {
 
 bool RtfPageOutput::beginOutput(const KzExportPage&) {
     // The scratch file has no name: it goes with its descriptor.
-    std::FILE* scratch = std::tmpfile();
+    std::FILE* scratch = files::openScratchFile();
     if (!scratch) return false;
     body_.adopt(::dup(::fileno(scratch)));
     std::fclose(scratch);

@@ -103,14 +103,25 @@ bool ensurePrivateFolder(const std::filesystem::path& folder, std::string* error
 }
 
 std::optional<std::filesystem::path> privateWorkFolder(std::string* error) {
-    // The user's runtime folder first; a folder there that fails the checks
+    const std::string own = "kzreport-" + std::to_string(::geteuid());
+    // TMPDIR names where the user wants temporary files: the folder goes
+    // there and nowhere else (a folder there that fails the checks is
+    // refused, not traded for one outside it). A relative TMPDIR would move
+    // with the current folder and is not taken.
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && *tmpdir == '/') {
+        std::filesystem::path folder = std::filesystem::path(tmpdir) / own;
+        if (!ensurePrivateFolder(folder, error)) return std::nullopt;
+        return folder;
+    }
+    // Else the user's runtime folder; a folder there that fails the checks
     // is passed over for the one in /tmp, which must pass them too.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
         std::filesystem::path folder = std::filesystem::path(runtime) / "kzreport";
         if (ensurePrivateFolder(folder, error)) return folder;
     }
-    std::filesystem::path folder = std::filesystem::path("/tmp") / ("kzreport-" + std::to_string(::geteuid()));
+    std::filesystem::path folder = std::filesystem::path("/tmp") / own;
     if (!ensurePrivateFolder(folder, error)) return std::nullopt;
     return folder;
 }
@@ -149,6 +160,18 @@ std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view
     auto folder = privateWorkFolder(error);
     if (!folder) return std::nullopt;
     return createTempFile(*folder, std::string(prefix) + std::to_string(::getpid()) + "-", extension, error);
+}
+
+std::FILE* openScratchFile(std::string* error) {
+    auto file = createWorkFile("scratch", "tmp", error);
+    if (!file) return nullptr;
+    ::unlink(file->path.c_str());
+    std::FILE* stream = ::fdopen(file->fd, "w+b");
+    if (!stream) {
+        setError(error, errnoText("cannot open", file->path, errno));
+        ::close(file->fd);
+    }
+    return stream;
 }
 
 namespace {

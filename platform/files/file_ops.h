@@ -3,6 +3,7 @@
 // Paths here are Linux paths (see path_names.h for stored names).
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,10 +22,11 @@ bool canCreate(const std::filesystem::path& path);
 // Removes a file; true when it was there and is gone. Never throws.
 bool removeFile(const std::filesystem::path& path);
 
-// The user's private work folder for temporary files: <XDG_RUNTIME_DIR>/kzreport,
-// or /tmp/kzreport-<uid> without one (or when that one fails the checks). Made with mode 0700; a folder that is
-// a link, owned by another user or open to group or others is refused
-// (nothing, and the reason in *error).
+// The user's private work folder for temporary files: <TMPDIR>/kzreport-<uid>
+// when TMPDIR names a folder (and only there); else <XDG_RUNTIME_DIR>/kzreport,
+// or /tmp/kzreport-<uid> without one (or when that one fails the checks).
+// Made with mode 0700; a folder that is a link, owned by another user or
+// open to group or others is refused (nothing, and the reason in *error).
 std::optional<std::filesystem::path> privateWorkFolder(std::string* error = nullptr);
 // The same checks on a given folder (made when missing).
 bool ensurePrivateFolder(const std::filesystem::path& folder, std::string* error = nullptr);
@@ -43,6 +45,10 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& folder, std:
 // that ended without removing them can be told apart and swept.
 std::optional<TempFile> createWorkFile(std::string_view prefix, std::string_view extension,
                                        std::string* error = nullptr);
+// A file without a name in the private work folder (made there and unlinked
+// at once), open for reading and writing; it goes when closed. Null with
+// the reason when none can be made.
+std::FILE* openScratchFile(std::string* error = nullptr);
 // Removes the work files of processes that are gone from the private work
 // folder (programs call it at start-up); answers how many went.
 int sweepStaleWorkFiles();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/file_ops.h"
 #include "platform/mail/curl_library.h"
 #include "platform/process/process.h"
 
@@ -100,9 +101,10 @@ bool sendSmtp(const TransportSettings& s, const Message& m, const std::string& t
 
 bool sendWithProgram(const TransportSettings& s, const Message& m, const std::string& text, std::string* error) {
     // The message goes to the program's standard input from a private file.
-    char name[] = "/tmp/kzmail-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) return fail(error, "cannot make a temporary file");
+    const auto file = files::createWorkFile("kzmail", "txt");
+    if (!file) return fail(error, "cannot make a temporary file");
+    const int fd = file->fd;
+    const std::string name = file->path.string();
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -111,7 +113,7 @@ bool sendWithProgram(const TransportSettings& s, const Message& m, const std::st
     }
     ::close(fd);
     if (written != text.size()) {
-        ::unlink(name);
+        ::unlink(name.c_str());
         return fail(error, "cannot write a temporary file");
     }
     // -i: a line of one dot does not end the message; the recipients come
@@ -124,7 +126,7 @@ bool sendWithProgram(const TransportSettings& s, const Message& m, const std::st
     options.standardInput = name;
     std::string why;
     const auto status = process::run(s.sendmail, args, options, &why);
-    ::unlink(name);
+    ::unlink(name.c_str());
     if (!status) return fail(error, s.sendmail + ": " + why);
     if (status->exitCode != 0) return fail(error, s.sendmail + " ended with " + std::to_string(status->exitCode));
     return true;

@@ -110,9 +110,12 @@ RunField runFieldOf(const FieldEntry& e) {
     return f;
 }
 
-bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items,
-                    const fonts::FontProvider* pageFonts) {
+namespace {
+
+// The layout's lines, groups and objects and the run's fields, before any
+// line is measured.
+bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
+                   std::string* error, const ReportFonts* fonts) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -217,6 +220,13 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
         for (RunObject& o : layout.objects) applyFont(o, doc, *fonts);
     layout.finish();
     markJoinedObjects(layout);
+    return true;
+}
+
+// The lines measured (by the machine's fonts when given, else a sixth of an
+// inch each) and stacked, then the graphics placed on them.
+void placeRunLayout(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems& items,
+                    const fonts::FontProvider* pageFonts) {
     if (pageFonts) {
         markGraphicLines(doc, layout, items);
         const std::vector<KzFontFace> faces = reportPageFaces(doc);
@@ -229,6 +239,15 @@ bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& lay
     // the lines are. (Charts are the charts' to place: ObjectKind::Chart
     // objects with their chart's index, added before the run.)
     addDocumentGraphics(doc, layout, items);
+}
+
+}  // namespace
+
+bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
+                    std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items,
+                    const fonts::FontProvider* pageFonts) {
+    if (!fillRunLayout(doc, model, layout, fields, error, fonts)) return false;
+    placeRunLayout(doc, layout, items, pageFonts);
     return true;
 }
 
@@ -304,7 +323,7 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
                         const fonts::FontProvider* pageFonts) {
     run.source.reset();
     run.records.reset();
-    if (!buildRunLayout(doc, model, run.layout, run.fields, error, fonts, items, pageFonts)) return false;
+    if (!fillRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
     run.settings = runSettingsOf(doc, model);
     if (!records) {
         run.records = std::make_unique<ReportRecordSet>();
@@ -317,6 +336,10 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
         if (error) *error = reason.empty() ? failureText(model, static_cast<EngineError>(code)) : reason;
         return false;
     }
+    // The lines are measured once the records are selected and sorted: the
+    // fonts they are measured in are not held while the sort holds its
+    // memory.
+    placeRunLayout(doc, run.layout, items, pageFonts);
     source->showMemoText(placedMemoFields(run.layout, model));
     run.needsFullPrePass = model.NeedsFullPrePass();
     run.source = std::move(source);

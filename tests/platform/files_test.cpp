@@ -233,6 +233,76 @@ std::size_t entries(const fs::path& folder) {
 
 }  // namespace
 
+// An environment variable set (or unset) for one test, put back after.
+namespace {
+
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name) {
+        const char* was = std::getenv(name);
+        had_ = was != nullptr;
+        if (had_) saved_ = was;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentValue() {
+        if (had_)
+            ::setenv(name_, saved_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+}  // namespace
+
+// TMPDIR, when it names a folder, holds the work folder and nothing else
+// does: a loose folder there is refused, not traded for one outside it.
+// Its scratch files have no name.
+TEST(FileOps, TheWorkFolderFollowsTmpdir) {
+    TempDir tmp;
+    fs::create_directory(tmp / "run");
+    ::chmod((tmp / "run").c_str(), 0700);
+    fs::create_directory(tmp / "t");
+    const EnvironmentValue runtime("XDG_RUNTIME_DIR", (tmp / "run").c_str());
+    const fs::path own = tmp / "t" / ("kzreport-" + std::to_string(::geteuid()));
+    std::string error;
+    {
+        const EnvironmentValue tmpdir("TMPDIR", (tmp / "t").c_str());
+        const auto folder = files::privateWorkFolder(&error);
+        ASSERT_TRUE(folder) << error;
+        EXPECT_EQ(*folder, own);
+        struct stat st;
+        ASSERT_EQ(::stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        std::FILE* scratch = files::openScratchFile(&error);
+        ASSERT_NE(scratch, nullptr) << error;
+        EXPECT_GE(std::fputs("scratch", scratch), 0);
+        EXPECT_EQ(entries(own), 0u);
+        std::fclose(scratch);
+
+        ::chmod(own.c_str(), 0755);
+        EXPECT_FALSE(files::privateWorkFolder(&error));
+        EXPECT_NE(error.find("other users"), std::string::npos) << error;
+        EXPECT_FALSE(files::createWorkFile("KZD", "TOT"));
+        ::chmod(own.c_str(), 0700);
+    }
+    // A relative TMPDIR would move with the current folder: not taken.
+    const EnvironmentValue relative("TMPDIR", "t");
+    const auto folder = files::privateWorkFolder(&error);
+    ASSERT_TRUE(folder) << error;
+    EXPECT_EQ(*folder, tmp / "run" / "kzreport");
+    EXPECT_FALSE(fs::exists(tmp / "run" / "t"));
+}
+
 TEST(FileOps, AtomicReplaceThroughALinkKeepsTheLink) {
     TempDir tmp;
     fs::create_directory(tmp / "real");
@@ -321,8 +391,7 @@ TEST(FileOps, PartialOutputsOfEndedProcessesGoWhenTheFolderIsWritten) {
     auto made = files::createProcessTempFile(tmp.path(), ".out.", "csv");
     ASSERT_TRUE(made);
     ::close(made->fd);
-    EXPECT_EQ(made->path.filename().string().rfind(".out." + std::to_string(::getpid()) + "-", 0), 0u)
-        << made->path;
+    EXPECT_EQ(made->path.filename().string().rfind(".out." + std::to_string(::getpid()) + "-", 0), 0u) << made->path;
     EXPECT_FALSE(fs::exists(tmp / dead));
     EXPECT_TRUE(fs::exists(tmp / living));
     EXPECT_EQ(entries(tmp.path()), 3u);  // the living one, the other target's (not this output's to take) and the new

@@ -3,11 +3,16 @@
 // its records from the record model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/dialogs/message_sink.h"
 #include "run/output/recording_output.h"
+#include "run/pass/report_record_set.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
 #include "expr/run/work_area.h"
@@ -86,6 +91,64 @@ TEST(DocumentRun, SavedReportRunsOverItsTable) {
     EXPECT_EQ(cells.find("Lima"), std::string::npos);
     EXPECT_NE(sum, std::string::npos);
     EXPECT_GT(sum, rome);
+    kz::setMessageHandler(old);
+}
+
+// With the machine's fonts the lines are measured once the records are
+// selected and sorted, not before: the fonts are not held while the sort
+// holds its memory. The lines are as tall as those fonts make them.
+TEST(DocumentRun, LinesAreMeasuredOnceTheRecordsAreReady) {
+    kz::test::TempDir dir;
+    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    kz::test::writeFile(dir / "CITY.DBF", cityTable());
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    doc.NewEmptyReport();
+    int slot = -1;
+    std::string table = (dir / "CITY.DBF").string();
+    ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+    ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+    kz::expr::exprState(model);
+
+    std::vector<std::string> steps;
+    struct Records : ReportRecordSet {
+        std::vector<std::string>& steps;
+        explicit Records(std::vector<std::string>& s) : steps(s) {}
+        int prepareRecords(CKzDoc& d, kz::CKzComposite& m, std::string& error) override {
+            const int code = ReportRecordSet::prepareRecords(d, m, error);
+            steps.emplace_back("records");
+            return code;
+        }
+    } records(steps);
+    // Every face the report may name, 40 pixels tall at any size.
+    struct Fonts : fonts::FontProvider {
+        std::vector<std::string>& steps;
+        explicit Fonts(std::vector<std::string>& s) : steps(s) {}
+        std::vector<fonts::FontFamily> families() const override {
+            steps.emplace_back("fonts");
+            std::vector<fonts::FontFamily> out(3);
+            out[0].face = "Courier";
+            out[1].face = "Courier New";
+            out[2].face = "Arial";
+            for (auto& f : out) f.drawFamily = f.face;
+            return out;
+        }
+        fonts::FontLineMetrics lineMetrics(const fonts::FontFamily&, std::uint32_t, int) const override {
+            return {400, 0, 100};
+        }
+    } machine(steps);
+    DocumentRun prepared;
+    std::string error;
+    ASSERT_TRUE(
+        prepareDocumentRun(doc, model, prepared, &error, &records, nullptr, kz::drivers::noEmbeddedItems(), &machine))
+        << error;
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), "records");
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "fonts"), steps.end());
+    // 300 above the baseline, 100 below: 400 in 1/720 inch, 53 pixels.
+    EXPECT_EQ(prepared.layout.lines[static_cast<std::size_t>(FindBandLine(prepared.layout, kRecord))].height, 53);
     kz::setMessageHandler(old);
 }
 
