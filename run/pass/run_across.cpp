@@ -27,17 +27,26 @@ void ReportRun::KeepColumnGraphics(int line) {
     AcrossCell& cell = acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
     for (int i : graphics_) {
         RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
-        if (!(o.state & kObjWaiting) || o.line > line ||
-            layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
+        if (!(o.state & kObjWaiting) || o.line > line) continue;
+        if (layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord) {
+            // Opened in an earlier band (the page header), it is drawn once,
+            // closed on the row's line where its last line is.
+            const bool lineOrBox = o.kind == ObjectKind::Line || o.kind == ObjectKind::Box;
+            if (lineOrBox && o.openedAt >= 0 && o.endLine >= 0 && o.endLine <= line &&
+                layout_.lines[static_cast<std::size_t>(o.endLine)].band == kRecord) {
+                o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+                cell.closes.push_back(i);
+            }
             continue;
+        }
         if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
             // The record's own image: the row is drawn after later records are read.
             cell.pictures.emplace_back(i, PictureImage(o));
             continue;
         }
-        // A line or box of the record's lines goes with each record; one
-        // that reaches into a later band is drawn once, as that band closes it.
+        // A line or box on the record's lines goes with each record, in its
+        // column (one reaching into a later band has no column to close in).
         const int end = o.endLine >= 0 ? o.endLine : o.line;
         if ((o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) ||
             layout_.lines[static_cast<std::size_t>(end)].band != kRecord)
@@ -129,8 +138,15 @@ bool ReportRun::OutputRecordColumnLines() {
             for (int p : rows[i][c].closes) {
                 auto at = std::find_if(open.begin(), open.end(),
                                        [&](const Open& k) { return k.column == c && k.object == p; });
-                if (at == open.end()) continue;
                 RunObject& o = layout_.objects[static_cast<std::size_t>(p)];
+                if (at == open.end()) {
+                    // One from an earlier band: from where it opened on the page.
+                    if (o.openedAt < 0) continue;
+                    CloseLineBox(o, o.openedAt, false, y, height, 0);
+                    o.openedAt = -1;
+                    o.state &= static_cast<std::uint8_t>(~kObjContinued);
+                    continue;
+                }
                 const bool oneLine = at->line == static_cast<int>(i) && (o.endLine < 0 || o.endLine == o.line);
                 CloseLineBox(o, at->y, oneLine, y, height, offset);
                 open.erase(at);

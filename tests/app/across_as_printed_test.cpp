@@ -69,17 +69,19 @@ TEST_F(AcrossAsPrinted, EachRecordHasItsBoxAndItsLine) {
             ASSERT_TRUE(s.placeOutline(x1, y1, x2, y2));
         };
         outline(design::DesignSession::Placing::Box, 10, l.lineTop(0), 120, l.lineBottom(0));
+        // One reaching a row onto the record's first line: it prints once.
+        outline(design::DesignSession::Placing::Box, 600, l.lineTop(0) + 2, 700, l.lineBottom(0) + 1);
         outline(design::DesignSession::Placing::Box, 20, l.lineTop(1), 150, l.lineBottom(1));
         const int under = (l.lineTop(2) + l.lineBottom(2)) / 2;
         outline(design::DesignSession::Placing::Line, 20, under, 150, under);
-        ASSERT_EQ(doc.boxes.size(), 3u);
+        ASSERT_EQ(doc.boxes.size(), 4u);
     }
     design::DesignView view(doc);
     design::DesignSession& s = view.session();
     ASSERT_TRUE(s.isOpen());
     const design::DesignLayout& layout = s.layout();
     const auto shown = [&](int i) { return layout.object(layout.find({design::Source::LineBox, i})).rect; };
-    const design::Rect headBox = shown(0), recordBox = shown(1), under = shown(2);
+    const design::Rect headBox = shown(0), headOnto = shown(1), recordBox = shown(2), under = shown(3);
     const int rowHeight = layout.lineBottom(2) - layout.lineTop(1) + 1;
     const double top = doc.topMargin720 / 10.0;
     const double margin = doc.settings[kRsLeftMargin] * 0.72;
@@ -97,7 +99,7 @@ TEST_F(AcrossAsPrinted, EachRecordHasItsBoxAndItsLine) {
         const std::vector<test::PdfStroke> strokes = test::pdfPageStrokes(printed.pdf, dir / (name + ".svg"));
         std::ostringstream seen;
         for (const test::PdfStroke& k : strokes)
-            seen << " (" << k.x0 << "," << k.y0 << ")-(" << k.x1 << "," << k.y1 << ")";
+            if (k.x0 > margin / 2) seen << " (" << k.x0 << "," << k.y0 << ")-(" << k.x1 << "," << k.y1 << ")";
         // The strokes at a layout rectangle's left side and along its bottom.
         const auto sides = [&](const design::Rect& r, int dx, int dy) {
             int n = 0;
@@ -117,13 +119,15 @@ TEST_F(AcrossAsPrinted, EachRecordHasItsBoxAndItsLine) {
                     ++n;
             return n;
         };
-        // The page header's box closes on its line: its side runs down its
-        // line alone.
+        // The page header's boxes close on their line, or on the record's
+        // first row: their sides run down as far as the view draws them.
         EXPECT_EQ(sides(headBox, 0, 0), 1) << seen.str();
+        EXPECT_EQ(sides(headOnto, 0, 0), 1) << seen.str();
+        // Each box has two sides: the page header's and each record's (the
+        // glyphs' outlines lie at the page's corner).
         int vertical = 0;
-        for (const test::PdfStroke& k : strokes) vertical += k.vertical() ? 1 : 0;
-        // Each box has two sides: the page header's and each record's.
-        EXPECT_EQ(vertical, 2 * (1 + records)) << seen.str();
+        for (const test::PdfStroke& k : strokes) vertical += k.vertical() && k.x0 > margin / 2 ? 1 : 0;
+        EXPECT_EQ(vertical, 2 * (2 + records)) << seen.str();
         for (int r = 0; r < records; ++r) {
             SCOPED_TRACE("record " + std::to_string(r));
             const int dx = (r % across) * cell, dy = (r / across) * rowHeight;
