@@ -211,8 +211,9 @@ int ReportRun::OutputBand(int band) {
     }
 
     // Records across keep their blank lines in their cells: the row is
-    // output after the band.
-    const int trailing = band == kRecord && acrossOn() ? last + 1 : TrailingBlankFrom(band, first, last, true);
+    // output after the band (a label's padding still takes their place).
+    const bool keepBlanks = band == kRecord && acrossOn() && settings_.recordHeight <= 0;
+    const int trailing = keepBlanks ? last + 1 : TrailingBlankFrom(band, first, last, true);
     int trailingHeight = 0;
     for (int i = trailing; i <= last; ++i)
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints)

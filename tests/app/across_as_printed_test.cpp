@@ -35,7 +35,8 @@ protected:
         doc.boxes.clear();
         for (doc::BandLine& l : doc.bandLines) l = doc::BandLine{};
         // The page header: one line of text; the record band: the field,
-        // then an empty line for the line under it.
+        // an empty line for the line under it and an empty line between
+        // the rows.
         doc.bandLines[0].band = run::kPageHeader;
         head.text = "Cities";
         head.layout.line = 0;
@@ -45,11 +46,12 @@ protected:
         doc.textObjects.push_back(head);
         doc.bandLines[1].band = run::kRecord;
         doc.bandLines[2].band = run::kRecord;
+        doc.bandLines[3].band = run::kRecord;
         for (auto& [entry, placed] : doc.entryLayouts) {
             placed.layout.line = 1;
             placed.layout.left = 30;
         }
-        doc.lastBandLine = 2;
+        doc.lastBandLine = 3;
     }
 
     test::TempDir dir;
@@ -82,7 +84,9 @@ TEST_F(AcrossAsPrinted, EachRecordHasItsBoxAndItsLine) {
     const design::DesignLayout& layout = s.layout();
     const auto shown = [&](int i) { return layout.object(layout.find({design::Source::LineBox, i})).rect; };
     const design::Rect headBox = shown(0), headOnto = shown(1), recordBox = shown(2), under = shown(3);
-    const int rowHeight = layout.lineBottom(2) - layout.lineTop(1) + 1;
+    // A row of records across is as high as the record band, its empty
+    // last line too.
+    const int rowHeight = layout.lineBottom(3) - layout.lineTop(1) + 1;
     const double top = doc.topMargin720 / 10.0;
     const double margin = doc.settings[kRsLeftMargin] * 0.72;
 
