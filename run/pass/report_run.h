@@ -183,7 +183,11 @@ private:
     // PadToRecordHeight: the rest of a label's fixed height advanced over;
     // false when the run stops.
     bool PadToRecordHeight();
-    int OutputLine(int band, const std::string& data, bool text, int height);
+    // OutputLine: a line of text, or a blank line advanced over. A blank
+    // line inside a box (spanned) that does not fit breaks the page like a
+    // line of text, so that the box goes on over the next page; any other
+    // blank line that does not fit is dropped.
+    int OutputLine(int band, const std::string& data, bool text, int height, bool spanned = false);
     bool visible() const { return sample_ || pageNumber_ >= settings_.startPage; }
     // ---- bands (run_bands.cpp)
     int OutputBand(int band);
@@ -196,6 +200,9 @@ private:
     // ClosesBoxOn: a line or box opened on a printing line above ends on
     // this line, so the line is no blank one: it is where the box closes.
     bool ClosesBoxOn(int line, int band, bool marked);
+    // SpannedByBox: a box of the band that starts on a printing line above
+    // reaches down to this line.
+    bool SpannedByBox(int line, int band) const;
     int LineOutputHeight(int line, int band);
     bool ShouldPrintLine(int line, int band);
     const std::vector<std::uint8_t>& GetBandValue(int field, int band) const;
@@ -213,7 +220,15 @@ private:
     // picture field's is the one its value names).
     int PictureImage(const RunObject& o) const;
     void ClosePendingBoxesAtPageBottom();
-    bool drawLineBox(RunObject& o, int top, int bottom, int edges);
+    // A line or box from top to bottom (1/720 inch), moved right by offset.
+    bool drawLineBox(RunObject& o, int top, int bottom, int edges, int offset = 0);
+    // LineBoxTop: the top of a line or box whose first line just ended at
+    // y, that line lineHeight high.
+    int LineBoxTop(const RunObject& o, int y, int lineHeight) const;
+    // CloseLineBox: draws a line or box whose last line just ended at y,
+    // from top (or, on one line, as its line places it) down, moved right
+    // by offset.
+    void CloseLineBox(RunObject& o, int top, bool oneLine, int y, int lineHeight, int offset);
     // ---- horizontal page columns (run_columns.cpp)
     bool pageColumnsOn() const { return settings_.pageColumns > 1; }
     // The x offset of a band's objects in the current page column.
@@ -229,8 +244,12 @@ private:
     // OutputRecordColumnLines: the buffered row, each line with the cells of
     // every column; false when the run stops.
     bool OutputRecordColumnLines();
-    // The pictures due on a record line go with the current column's cell.
-    void KeepColumnPictures(int line);
+    // The pictures due on a record line go with the current column's cell,
+    // and so do the lines and boxes that open or close on it.
+    void KeepColumnGraphics(int line);
+    // The lines and boxes of the record whose last line did not print
+    // close on its last line.
+    void CloseColumnLinesBoxes();
     // ---- the sample run (run_sample.cpp)
     // A field's text in the sample run: its picture or its fill letter.
     std::string SampleFieldText(const RunObject& o);
@@ -307,7 +326,9 @@ private:
         int height = 0, descent = 0;
         bool text = false;
         std::vector<std::pair<int, int>> pictures;  // objects (and their images) drawn once the row's line is out
+        std::vector<int> opens, closes;             // lines and boxes that start or end on the row's line
     };
+    std::vector<int> acrossOpen_;  // the record's lines and boxes opened and not yet closed
     std::vector<std::vector<AcrossCell>> acrossRows_;
     int acrossCell_ = 0;                   // the column the next record goes to
     int recordLine_ = 0;                   // the record line being output

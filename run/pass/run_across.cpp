@@ -3,6 +3,8 @@
 // break and at the end of the data) the row is output line by line, each
 // line as tall as its tallest cell, the cells' positions already offset by
 // their column.
+#include <algorithm>
+
 #include "run/pass/report_run.h"
 
 namespace kz::run {
@@ -20,18 +22,56 @@ void ReportRun::BufferRecordColumnLine(const std::string& data, bool text, int h
     }
 }
 
-void ReportRun::KeepColumnPictures(int line) {
+void ReportRun::KeepColumnGraphics(int line) {
     if (recordLine_ == 0 || acrossRows_.empty()) return;
     AcrossCell& cell = acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
     for (int i : graphics_) {
         RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
-        if ((o.kind != ObjectKind::Picture && o.kind != ObjectKind::Embedded) || !(o.state & kObjWaiting) ||
-            o.line > line || layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord)
+        if (!(o.state & kObjWaiting) || o.line > line) continue;
+        if (layout_.lines[static_cast<std::size_t>(o.line)].band != kRecord) {
+            // Opened in an earlier band (the page header), it is drawn once,
+            // closed on the row's line where its last line is.
+            const bool lineOrBox = o.kind == ObjectKind::Line || o.kind == ObjectKind::Box;
+            if (lineOrBox && o.openedAt >= 0 && o.endLine >= 0 && o.endLine <= line &&
+                layout_.lines[static_cast<std::size_t>(o.endLine)].band == kRecord) {
+                o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+                cell.closes.push_back(i);
+            }
             continue;
+        }
+        if (o.kind == ObjectKind::Picture || o.kind == ObjectKind::Embedded) {
+            o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+            // The record's own image: the row is drawn after later records are read.
+            cell.pictures.emplace_back(i, PictureImage(o));
+            continue;
+        }
+        // A line or box on the record's lines goes with each record, in its
+        // column (one reaching into a later band has no column to close in).
+        const int end = o.endLine >= 0 ? o.endLine : o.line;
+        if ((o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) ||
+            layout_.lines[static_cast<std::size_t>(end)].band != kRecord)
+            continue;
+        if (std::find(acrossOpen_.begin(), acrossOpen_.end(), i) == acrossOpen_.end()) {
+            acrossOpen_.push_back(i);
+            cell.opens.push_back(i);
+        }
+        if (line < end) continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-        // The record's own image: the row is drawn after later records are read.
-        cell.pictures.emplace_back(i, PictureImage(o));
+        acrossOpen_.erase(std::find(acrossOpen_.begin(), acrossOpen_.end(), i));
+        cell.closes.push_back(i);
     }
+}
+
+void ReportRun::CloseColumnLinesBoxes() {
+    if (!acrossOpen_.empty() && recordLine_ > 0 && !acrossRows_.empty()) {
+        AcrossCell& cell =
+            acrossRows_[static_cast<std::size_t>(recordLine_ - 1)][static_cast<std::size_t>(acrossCell_)];
+        for (int i : acrossOpen_) {
+            layout_.objects[static_cast<std::size_t>(i)].state &= static_cast<std::uint8_t>(~kObjWaiting);
+            cell.closes.push_back(i);
+        }
+    }
+    acrossOpen_.clear();
 }
 
 bool ReportRun::OutputRecordColumnLines() {
@@ -59,31 +99,58 @@ bool ReportRun::OutputRecordColumnLines() {
         if (!BreakPage()) return false;
     }
     const bool vis = visible();
+    // Where each column's open lines and boxes began: (column, object, y).
+    struct Open {
+        std::size_t column;
+        int object, y;
+        int line;  // the row's line it opened on
+    };
+    std::vector<Open> open;
     for (std::size_t i = 0; i < rows.size() && runState_ == kRunning; ++i) {
         const Line& l = lines[i];
         if (!l.text) {
             if (has_.has(Ordinal::Advance) && !out_.advance(l.height, vis)) runState_ = kFailed;
-            continue;
-        }
-        if (!out_.openLine(l.height, vis)) {
-            fail626(kFailed);
-            break;
-        }
-        for (const AcrossCell& c : rows[i])
-            if (vis && c.text && has_.has(Ordinal::CopyCell) && !out_.copyCell(c.data)) {
-                fail626(kStopped);
+        } else {
+            if (!out_.openLine(l.height, vis)) {
+                fail626(kFailed);
                 break;
             }
-        out_.closeLine(l.descent, vis);
+            for (const AcrossCell& c : rows[i])
+                if (vis && c.text && has_.has(Ordinal::CopyCell) && !out_.copyCell(c.data)) {
+                    fail626(kStopped);
+                    break;
+                }
+            out_.closeLine(l.descent, vis);
+            if (vis) outputProduced_ = true;
+        }
         recordHeightUsed_ += l.height + l.descent;
-        if (vis) outputProduced_ = true;
-        // Each column's pictures, a column width further right each.
-        if (vis && has_.has(Ordinal::Position)) {
-            const int y = out_.position();
-            for (std::size_t c = 0; c < rows[i].size() && runState_ == kRunning; ++c)
-                for (const auto& [p, image] : rows[i][c].pictures)
-                    drawPicture(layout_.objects[static_cast<std::size_t>(p)], y,
-                                static_cast<int>(c) * settings_.cellWidth, image);
+        if (!vis || !has_.has(Ordinal::Position)) continue;
+        // Each column's pictures, lines and boxes, a column width further
+        // right each.
+        const int y = out_.position(), height = l.height + l.descent;
+        for (std::size_t c = 0; c < rows[i].size() && runState_ == kRunning; ++c) {
+            const int offset = static_cast<int>(c) * settings_.cellWidth;
+            for (const auto& [p, image] : rows[i][c].pictures)
+                drawPicture(layout_.objects[static_cast<std::size_t>(p)], y, offset, image);
+            for (int p : rows[i][c].opens)
+                open.push_back(
+                    {c, p, LineBoxTop(layout_.objects[static_cast<std::size_t>(p)], y, height), static_cast<int>(i)});
+            for (int p : rows[i][c].closes) {
+                auto at = std::find_if(open.begin(), open.end(),
+                                       [&](const Open& k) { return k.column == c && k.object == p; });
+                RunObject& o = layout_.objects[static_cast<std::size_t>(p)];
+                if (at == open.end()) {
+                    // One from an earlier band: from where it opened on the page.
+                    if (o.openedAt < 0) continue;
+                    CloseLineBox(o, o.openedAt, false, y, height, 0);
+                    o.openedAt = -1;
+                    o.state &= static_cast<std::uint8_t>(~kObjContinued);
+                    continue;
+                }
+                const bool oneLine = at->line == static_cast<int>(i) && (o.endLine < 0 || o.endLine == o.line);
+                CloseLineBox(o, at->y, oneLine, y, height, offset);
+                open.erase(at);
+            }
         }
     }
     pageEmpty_ = false;

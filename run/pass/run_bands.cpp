@@ -91,6 +91,16 @@ bool ReportRun::ClosesBoxOn(int line, int band, bool marked) {
     return false;
 }
 
+bool ReportRun::SpannedByBox(int line, int band) const {
+    for (int i : graphics_) {
+        const RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
+        if (o.kind != ObjectKind::Box || o.line >= line || o.endLine < line) continue;
+        const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
+        if (first.band == band && (first.flags & kLinePrints)) return true;
+    }
+    return false;
+}
+
 // The band's trailing blank lines (no objects, not new-page lines, closing
 // no box) from its last printing line up: they are advanced over, at most
 // to the foot.
@@ -200,7 +210,10 @@ int ReportRun::OutputBand(int band) {
         }
     }
 
-    const int trailing = TrailingBlankFrom(band, first, last, true);
+    // Records across keep their blank lines in their cells: the row is
+    // output after the band (a label's padding still takes their place).
+    const bool keepBlanks = band == kRecord && acrossOn() && settings_.recordHeight <= 0;
+    const int trailing = keepBlanks ? last + 1 : TrailingBlankFrom(band, first, last, true);
     int trailingHeight = 0;
     for (int i = trailing; i <= last; ++i)
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints)
@@ -242,7 +255,8 @@ int ReportRun::OutputBand(int band) {
             }
             if (!firstRow && r != 2) break;  // a flowing field's text ended on the row before
             if (r == 1) {
-                if (firstRow) result = OutputLine(band, data, false, GetLineFixedHeight(layout_, i, 0));
+                if (firstRow)
+                    result = OutputLine(band, data, false, GetLineFixedHeight(layout_, i, 0), SpannedByBox(i, band));
             } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
                 // An empty line dropped.
             } else {
@@ -252,7 +266,7 @@ int ReportRun::OutputBand(int band) {
             }
             if (result != 0) break;
             if (band == kRecord && acrossOn())
-                KeepColumnPictures(i);
+                KeepColumnGraphics(i);
             else if (runState_ == kRunning && graphicBands_[static_cast<std::size_t>(band & 0xFF)])
                 OutputPendingGraphics(band, i, lastLineHeight_);
             firstRow = false;
@@ -260,6 +274,7 @@ int ReportRun::OutputBand(int band) {
         for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
             layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
     }
+    if (band == kRecord && acrossOn()) CloseColumnLinesBoxes();
     // A label's padding takes the place of the trailing blank lines.
     if (result == 0 && runState_ == kRunning && trailingHeight > 0 && has_.has(Ordinal::Advance) &&
         !(band == kRecord && settings_.recordHeight > 0)) {
@@ -275,9 +290,9 @@ int ReportRun::OutputBand(int band) {
     return runState_;
 }
 
-bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges) {
+bool ReportRun::drawLineBox(RunObject& o, int top, int bottom, int edges, int offset) {
     KzLineBoxRecord r{};
-    const int dx = pageColumnOffset(layout_.lines[static_cast<std::size_t>(o.line)].band);
+    const int dx = pageColumnOffset(layout_.lines[static_cast<std::size_t>(o.line)].band) + offset;
     r.x1 = std::max(0, o.left) + dx;
     r.x2 = std::max(0, o.right) + dx;
     // A horizontal line is flat at its bottom; a vertical one runs from top to bottom.
@@ -386,41 +401,46 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
             continue;
         }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;
-        const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
         const bool continued = o.openedAt >= 0;  // opened on an earlier line or page
-        if (!continued) {
-            // Its top: the line's top when it fills its line, else as far
-            // above the line's bottom as in the layout.
-            const bool fills = o.spans || first.height == 0 || o.top <= first.bottom - first.height + 1;
-            o.openedAt = fills ? y - lineHeight : y - pixelsTo720(layout_, first.bottom - o.top + 1);
-        }
+        if (!continued) o.openedAt = LineBoxTop(o, y, lineHeight);
         const int end = o.endLine >= 0 ? o.endLine : o.line;
         if (line < end) continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
-        if (!has.has(Ordinal::Box) || !has.has(Ordinal::Line)) continue;
-        const RunLine& last = layout_.lines[static_cast<std::size_t>(end)];
-        // On an automatic line the layout's distances scale with the height
-        // the line took on the page; a fixed line keeps them.
-        const bool automatic = first.heightUnit == 0;
-        auto above = [&](int edge) {
-            const int distance = std::max(0, last.bottom - edge);
-            if (!automatic) return pixelsTo720(layout_, distance);
-            const int designHeight = last.height > 0 ? last.height : std::max(1, layout_.screenDpiY / 6);
-            return static_cast<int>(static_cast<long long>(distance) * (lineHeight > 0 ? lineHeight : 120) /
-                                    designHeight);
-        };
-        const int bottom = y - above(o.bottom);
-        int top = o.openedAt;
-        if (!continued && end == o.line) {
-            // On one line: a box as high as its line reaches its top; a
-            // shorter one stands as high as in the layout.
-            const bool fills = o.spans || last.height == 0 || last.height == o.bottom - o.top + 1;
-            top = fills ? bottom - lineHeight : y - above(o.top);
-        }
-        drawLineBox(o, top, bottom, (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges);
+        CloseLineBox(o, o.openedAt, !continued && end == o.line, y, lineHeight, 0);
         o.openedAt = -1;
         o.state &= static_cast<std::uint8_t>(~kObjContinued);
     }
+}
+
+int ReportRun::LineBoxTop(const RunObject& o, int y, int lineHeight) const {
+    // Its top: the line's top when it fills its line, else as far above
+    // the line's bottom as in the layout.
+    const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
+    const bool fills = o.spans || first.height == 0 || o.top <= first.bottom - first.height + 1;
+    return fills ? y - lineHeight : y - pixelsTo720(layout_, first.bottom - o.top + 1);
+}
+
+void ReportRun::CloseLineBox(RunObject& o, int top, bool oneLine, int y, int lineHeight, int offset) {
+    if (!has_.has(Ordinal::Box) || !has_.has(Ordinal::Line)) return;
+    const RunLine& first = layout_.lines[static_cast<std::size_t>(o.line)];
+    const RunLine& last = layout_.lines[static_cast<std::size_t>(o.endLine >= 0 ? o.endLine : o.line)];
+    // On an automatic line the layout's distances scale with the height
+    // the line took on the page; a fixed line keeps them.
+    const bool automatic = first.heightUnit == 0;
+    auto above = [&](int edge) {
+        const int distance = std::max(0, last.bottom - edge);
+        if (!automatic) return pixelsTo720(layout_, distance);
+        const int designHeight = last.height > 0 ? last.height : std::max(1, layout_.screenDpiY / 6);
+        return static_cast<int>(static_cast<long long>(distance) * (lineHeight > 0 ? lineHeight : 120) / designHeight);
+    };
+    const int bottom = y - above(o.bottom);
+    if (oneLine) {
+        // On one line: a box as high as its line reaches its top; a
+        // shorter one stands as high as in the layout.
+        const bool fills = o.spans || last.height == 0 || last.height == o.bottom - o.top + 1;
+        top = fills ? bottom - lineHeight : y - above(o.top);
+    }
+    drawLineBox(o, top, bottom, (o.state & kObjContinued) ? o.edges & ~0x04 : o.edges, offset);
 }
 
 void ReportRun::ClosePendingBoxesAtPageBottom() {

@@ -169,7 +169,7 @@ bool ReportRun::OutputSummary() {
     return OutputBand(kSummary) != 0;
 }
 
-int ReportRun::OutputLine(int band, const std::string& data, bool text, int height) {
+int ReportRun::OutputLine(int band, const std::string& data, bool text, int height, bool spanned) {
     if (runState_ != kRunning) return runState_;
     const OrdinalSet& has = has_;
     if (!has.has(Ordinal::OpenLine) || !has.has(Ordinal::CloseLine) || !has.has(Ordinal::MeasureLine) ||
@@ -192,17 +192,18 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
         return runState_;
     }
     // A line that does not fit above the page footer: a blank one is
-    // dropped, else the page breaks (on an empty page it prints anyway).
+    // dropped, unless a box goes on over it; else the page breaks (on an
+    // empty page it prints anyway).
     if (!isPageFrameBand(band) && !groupFooterAtFoot_ && has.has(Ordinal::SpaceLeft) &&
         out_.spaceLeft(settings_.bottomMargin) - pageFooterHeight_ < height + descent) {
-        if (!text) return runState_;
+        if (!text && !spanned) return runState_;
         if (!pageEmpty_) {
             ClosePendingBoxesAtPageBottom();
             const int before = pageColumnOffset(band);
             if (!BreakPage()) return runState_ != kRunning ? runState_ : 1;
             // The line moved to another page column: its positions follow.
             if (const int dx = pageColumnOffset(band) - before; dx != 0 && text)
-                return OutputLine(band, ShiftLinePositions(data, dx), text, height);
+                return OutputLine(band, ShiftLinePositions(data, dx), text, height, spanned);
         }
     }
     const bool vis = visible();
