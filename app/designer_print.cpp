@@ -13,6 +13,8 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/gdi/embedded_item.h"
+#include "platform/gdi/image_store.h"
 #include "platform/gdi/qt_font_provider.h"
 #include "platform/print/page_setup_properties.h"
 #include "platform/strings/message_text.h"
@@ -32,7 +34,8 @@ constexpr unsigned kStrReportCanceled = 1023;     // "Report canceled"
 
 // The report service over the designer's document, with the viewers'
 // preview window, printer jobs and "Printing" dialog, the run status dialog
-// of the record sort and the Tandem build's progress dialog.
+// of the record sort and the Tandem build's progress dialog; the report's
+// pictures and embedded documents are drawn as the viewers draw them.
 struct DesignerJobs {
     DesignerJobs(CKzDoc& doc, const TandemBuildOptions& tandem)
         : service(doc, kDefaultIndexExt), printing(nullptr, false), status(statusWindow) {
@@ -44,6 +47,8 @@ struct DesignerJobs {
         service.setTandemProgress(&tandemProgress);
         service.setSpecificationLines(&documentSpecification());
         service.setLineFonts(&gdi::installedFontProvider());
+        service.setImageLibrary(&gdi::ImageStore::instance(), &gdi::ImageStore::driverFuncs());
+        service.setEmbeddedItems(&embeddedItems);
     }
     // The Tandem indexes built again before the output; a failure is told
     // and ends the job.
@@ -52,6 +57,7 @@ struct DesignerJobs {
         showMessage(kMsgError, messageText(kStrReportCanceled));
         return false;
     }
+    gdi::EmbeddedItemCache embeddedItems;  // outlives the service that draws with it
     viewer::DocumentReportService service;
     ViewerPreviewer previewer;
     PrintingDialog printing;

@@ -57,6 +57,8 @@ public:
         if (r >= 0 && visible && !events_.pageEnded(++pages_)) ctx_.abortRequested = 1;
         return r;
     }
+    // The pages ended where they are seen, as the run status counts them.
+    int pages() const { return pages_; }
 
 private:
     KzPageContext& ctx_;
@@ -243,10 +245,15 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         if (images) report.setImages(*images);
         result.runState = report.RunReport();
         if (parts && parts->message) result.message = parts->message;
+        // A picture file that could not be drawn is said once the pages are
+        // made: the export went on without it.
+        if (images && !images->failure().empty() && result.runState == run::kRunning)
+            host.message(run::kStrCannotOpenFile, images->failure());
         // A run that output nothing (no record selected) has said so ("No
         // records found"): the driver's file is dropped and the target
-        // stays as it was.
-        if (result.runState == run::kRunning && !report.outputProduced()) {
+        // stays as it was. Pages whose lines print nothing are pages all
+        // the same: counted, they are written.
+        if (result.runState == run::kRunning && !report.outputProduced() && page.pages() == 0) {
             result.runState = run::kStopped;
             result.message = run::kStrNoRecords;
         }

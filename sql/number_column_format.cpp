@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <sqlext.h>
+
 #include "services/number_format.h"
 
 namespace kz::sql {
@@ -79,7 +81,12 @@ NumberColumnFormat numberColumnFormat(qe::ColumnKind kind, const qe::ColumnInfo&
         if (declared) return fixedFormat(declared->precision, declared->scale, 12293);
         return NumberColumnFormat{kGeneralWidth, 0, kRightAligned | kNumGeneral};
     }
-    return NumberColumnFormat{};
+    // An integer column is as wide as its type's widest value, the sign
+    // counted ("-2147483648", "-9223372036854775808"), so that every value
+    // it can hold prints whole; small integers keep six.
+    NumberColumnFormat f;
+    if (kind == qe::ColumnKind::Integer) f.width = column.sqlType == SQL_BIGINT ? 20 : 11;
+    return f;
 }
 
 }  // namespace kz::sql

@@ -2,7 +2,8 @@
 // The display format a numeric result column starts with, chosen from its
 // description before any row is read: the precision and scale of a decimal
 // column, the declared scale of a floating one, the general form for a
-// floating column without one, six digits for integers.
+// floating column without one, for integers the width of their type's
+// widest value with its sign.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -36,7 +37,8 @@ bool isFloatingKind(qe::ColumnKind kind);
 // catalogue's type text, else the result's own type name) the same way,
 // and without one the general form, which prints a value as stored (up to
 // fifteen significant digits, trailing zeros dropped) in the width of a
-// number written as text; integers keep six digits.
+// number written as text; integers take the width of their type's widest
+// value with its sign (small integers 6, integers 11, big integers 20).
 NumberColumnFormat numberColumnFormat(qe::ColumnKind kind, const qe::ColumnInfo& column,
                                       std::string_view declaredType = {});
 

@@ -93,37 +93,49 @@ bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
 
 }  // namespace
 
+Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std::string& reportFile) {
+    // Files the report names are looked for beside the report itself, not
+    // beside the working copy it is read from.
+    if (!reportFile.empty()) d.paths.set(kPathReportFile, reportFile);
+    applyRunPaths(d.content, run, defaultIndexExt_);
+    viewer::applyRunScope(d.content, run);
+    // The report dictionary is read for a run that shows the query dialog.
+    if (CKzComposite* m = d.RecordModel())
+        m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
+    if (CKzComposite* m = d.RecordModel(); m && !applySqlRunValues(*m, run)) return Outcome::Failed;
+    const Outcome loaded = d.LoadIntoModel();
+    if (loaded != Outcome::Done) return loaded;
+    CKzComposite* model = d.RecordModel();
+    if (!model) return Outcome::Done;
+    applyRunDateScope(*model, run);
+    dropUnusedEntries(d, run, *model);
+    // "Include all records" and a run filter both set the report's
+    // stored query aside.
+    if (run.queryLetter == 'E' || run.queryLetter == 'O') model->query.code.clear();
+    model->controlFilterField = -1;  // a filter of an earlier run is gone with its report
+    model->controlFilterUsesTotals = false;
+    if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
+        return Outcome::Failed;
+    // The run's filter goes to the data source as far as it compares
+    // as the engine does; the engine still tests every row.
+    if (sql::SqlTables* tables = sql::SqlTables::of(*model))
+        tables->SetRunFilterSql(doc::RunFilterToSqlWhere(*model, tables->session().DateFormatTemplate()));
+    return Outcome::Done;
+}
+
 template <typename Open>
-OpenResult DocumentReportService::openWithRun(RunValues& run, Open open) {
+OpenResult DocumentReportService::openWithRun(RunValues& run, const std::string& reportFile, Open open) {
     // The run's changes go into the report as it is read: its paths and
     // scope before the content goes into the model, then the unused fields
     // and the run's filter.
-    doc_.onReportLoaded = [this, &run](CKzDoc& d) {
-        applyRunPaths(d.content, run, defaultIndexExt_);
-        viewer::applyRunScope(d.content, run);
+    doc_.onReportLoaded = [this, &run, &reportFile](CKzDoc& d) {
+        // The step runs once (the load it makes must not come back here):
+        // clearing it ends this closure, so what it captured is taken first.
+        DocumentReportService& service = *this;
+        RunValues& values = run;
+        const std::string file = reportFile;
         d.onReportLoaded = nullptr;
-        // The report dictionary is read for a run that shows the query dialog.
-        if (CKzComposite* m = d.RecordModel())
-            m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
-        if (CKzComposite* m = d.RecordModel(); m && !applySqlRunValues(*m, run)) return Outcome::Failed;
-        const Outcome loaded = d.LoadIntoModel();
-        if (loaded != Outcome::Done) return loaded;
-        CKzComposite* model = d.RecordModel();
-        if (!model) return Outcome::Done;
-        applyRunDateScope(*model, run);
-        dropUnusedEntries(d, run, *model);
-        // "Include all records" and a run filter both set the report's
-        // stored query aside.
-        if (run.queryLetter == 'E' || run.queryLetter == 'O') model->query.code.clear();
-        model->controlFilterField = -1;  // a filter of an earlier run is gone with its report
-        model->controlFilterUsesTotals = false;
-        if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
-            return Outcome::Failed;
-        // The run's filter goes to the data source as far as it compares
-        // as the engine does; the engine still tests every row.
-        if (sql::SqlTables* tables = sql::SqlTables::of(*model))
-            tables->SetRunFilterSql(doc::RunFilterToSqlWhere(*model, tables->session().DateFormatTemplate()));
-        return Outcome::Done;
+        return service.loadWithRun(d, values, file);
     };
     const Outcome o = open();
     doc_.onReportLoaded = nullptr;
@@ -156,7 +168,7 @@ OpenResult DocumentReportService::openLibraryReport(const std::string& storedLib
     const std::string stored = node->name;
     LibraryEngine::FreeLibraryDirectory(node);
     engine.CloseLibraryFile(lib);
-    return openWithRun(run, [&] { return doc_.OpenLibraryReport(library, stored); });
+    return openWithRun(run, {}, [&] { return doc_.OpenLibraryReport(library, stored); });
 }
 
 OpenResult DocumentReportService::openReportFile(const std::string& path, RunValues& run) {
@@ -185,13 +197,15 @@ OpenResult DocumentReportService::openReportFile(const std::string& path, RunVal
             }
         }
     }
-    const OpenResult r = openWithRun(run, [&] { return doc_.OpenReportFile(source); });
+    // The document keeps the name as it keeps every stored name (ANSI).
+    const std::string stored = files::fromNativePath(path);
+    const OpenResult r = openWithRun(run, stored, [&] { return doc_.OpenReportFile(source); });
     if (r == OpenResult::Opened) {
         // The document knows the report by its own file.
         doc_.pathName = path;
         doc_.reportName = path;
         doc_.titleName = std::string(files::fileNamePart(path));
-        doc_.paths.set(kPathReportFile, path);
+        doc_.paths.set(kPathReportFile, stored);
     }
     return r;
 }
@@ -199,7 +213,7 @@ OpenResult DocumentReportService::openReportFile(const std::string& path, RunVal
 OpenResult DocumentReportService::openScriptReport(const std::string& script, const std::string& masterTable,
                                                    RunValues& run) {
     doc_.paths.set(kPathWizardScript, script);
-    return openWithRun(run, [&] { return doc_.NewReport(doc::NewReportMode::FromScript, masterTable); });
+    return openWithRun(run, {}, [&] { return doc_.NewReport(doc::NewReportMode::FromScript, masterTable); });
 }
 
 std::vector<std::string> DocumentReportService::libraryReportNames(const std::string& library) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document/outcome.h"
 #include "platform/drivers/kz_driver_abi.h"
 #include "run/job/page_job.h"
 #include "services/control_file.h"
@@ -186,7 +187,11 @@ public:
 private:
     // Reads through the document with the run's changes in its load step.
     template <typename Open>
-    OpenResult openWithRun(RunValues& run, Open open);
+    // reportFile: the report's own file (ANSI) when it is read from a
+    // working copy; empty otherwise.
+    OpenResult openWithRun(RunValues& run, const std::string& reportFile, Open open);
+    // The load step of openWithRun: the run's changes, then the model.
+    Outcome loadWithRun(CKzDoc& d, RunValues& run, const std::string& reportFile);
     OutputEnd notBuilt(const char* what);
     void removeWorkingCopy();
 

@@ -291,6 +291,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                 result.runState = request.testPattern ? run.RunSampleReport() : run.RunReport();
                 result.pages = run.pageNumber();
                 out.run = nullptr;
+                // A picture file that could not be drawn is said once the
+                // pages are made: the report printed without it.
+                if (images && !images->failure().empty() && result.runState == kRunning)
+                    host.message(kStrCannotOpenFile, images->failure());
                 events.recordsProcessed(run.recordsPrinted());
                 if (out.previewEnded) {
                     // Stopped by the preview's own command: a good end.
@@ -303,8 +307,11 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                 // The driver keeps its output only when the run ended well
                 // and printed something: a run of no records, or one that
                 // starts past its last page, must not put a blank page in
-                // place of the file already there.
-                const bool printed = result.runState == kRunning && (request.testPattern || run.outputProduced());
+                // place of the file already there. Pages whose lines print
+                // nothing (a blank layout, empty texts) are pages all the
+                // same: counted, they are written.
+                const bool printed =
+                    result.runState == kRunning && (request.testPattern || run.outputProduced() || out.pages > 0);
                 const int endStatus = printed ? 0 : result.runState == kRunning ? kStopped : result.runState;
                 const bool ended = out.endOutput(endStatus);
                 noteFileEnd(result, request, printed, ended);

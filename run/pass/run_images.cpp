@@ -1,6 +1,8 @@
 #include "run/pass/run_images.h"
 
 #include "document/kz_doc.h"
+#include "platform/files/path_names.h"
+#include "platform/imaging/image_errors.h"
 
 namespace kz::run {
 
@@ -15,18 +17,23 @@ PictureImages::PictureImages(imaging::ImageLibrary& library, std::vector<std::st
 
 PictureImages::~PictureImages() { endRun(); }
 
-int PictureImages::fileImage(int picture) {
+int PictureImages::fileImage(int picture, bool told) {
     if (picture < 0 || picture >= static_cast<int>(paths_.size())) return -1;
     auto it = fileImages_.find(picture);
     if (it == fileImages_.end()) {
-        const auto path = imaging::resolvePicturePath(paths_[static_cast<std::size_t>(picture)], folders_);
-        it = fileImages_.emplace(picture, path ? library_.decompressFile(path->string()) : -1).first;
+        const std::string& stored = paths_[static_cast<std::size_t>(picture)];
+        const auto path = imaging::resolvePicturePath(stored, folders_);
+        const int handle = path ? library_.decompressFile(path->string()) : imaging::kImgCannotOpen;
+        it = fileImages_.emplace(picture, handle).first;
+        // Without an image library nothing is drawn and nothing is said.
+        if (handle < 0 && told && failure_.empty() && !stored.empty())
+            failure_ = imaging::imageErrorText(handle, path ? files::fromNativePath(*path) : stored);
     }
     return it->second >= 0 ? it->second : -1;
 }
 
 int PictureImages::pictureImage(const RunObject& o, std::string_view fieldValue) {
-    const int own = fileImage(o.image);
+    const int own = fileImage(o.image, o.field < 0);
     return o.field >= 0 ? fieldImages_.load(fieldValue, own) : own;
 }
 

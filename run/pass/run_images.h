@@ -45,17 +45,23 @@ public:
 
     int pictureImage(const RunObject& o, std::string_view fieldValue) override;
     void endRun() override;
+    // What the run should say of the first picture file it could not draw
+    // (found nowhere, or not a picture the library reads); empty when
+    // every picture drawn was there. A picture field's placeholder is not
+    // told: the field prints it silently.
+    const std::string& failure() const { return failure_; }
 
 private:
     // The image of a picture file by its number: decoded at its first use;
     // -1 when it does not decode.
-    int fileImage(int picture);
+    int fileImage(int picture, bool told);
 
     imaging::ImageLibrary& library_;
     std::vector<std::string> paths_;
     std::vector<std::filesystem::path> folders_;
     std::unordered_map<int, int> fileImages_;  // picture number -> handle (negative: does not decode)
     imaging::FieldImages fieldImages_;
+    std::string failure_;
 };
 
 // The report's pictures through the library: picture fields' names are

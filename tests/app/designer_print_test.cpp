@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLineEdit>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/designer_print.h"
@@ -18,6 +24,7 @@
 #include "model/composite.h"
 #include "model/tandem.h"
 #include "platform/drivers/driver_module.h"
+#include "platform/gdi/image_store.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -160,6 +167,62 @@ TEST(DesignerPrint, TandemIndexesAreBuiltBeforePrinting) {
         ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Print prints the report's pictures as the viewers do: a picture file in
+// the page header on every page, a picture field on every record line.
+TEST(DesignerPrint, PicturesPrintOnEveryPage) {
+    test::TempDir dir;
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    // The designer hands the page driver the image store's table at start-up.
+    void* kzpd = ::dlopen((std::string(kz::test::moduleFolder()) + "/kzpd.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(kzpd, nullptr);
+    auto images = reinterpret_cast<KzImageFuncsFn>(::dlsym(kzpd, "pwImgFuncs"));
+    ASSERT_TRUE(images && images(&gdi::ImageStore::driverFuncs()));
+    for (const auto& [name, width, height] : {std::tuple{"logo.png", 41, 23}, std::tuple{"wide.png", 30, 10}}) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString((dir / name).string()), "PNG"));
+    }
+    std::vector<std::string> rows;
+    for (int i = 0; i < 120; ++i) rows.emplace_back("wide.png");
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"PIC", 'C', 8, 0}}), rows, [&](CKzDoc& d, CKzComposite& model) {
+        doc::PictureObject logo;
+        logo.line = 4;  // the page header
+        logo.left = 600;
+        logo.xinch = logo.yinch = 20;
+        logo.option = 2;
+        logo.path = (dir / "logo.png").string();
+        d.pictures.push_back(logo);
+        doc::PictureObject field = logo;
+        field.line = 5;  // the record line
+        int pic = -1;
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == "PIC") pic = static_cast<int>(i);
+        ASSERT_GE(pic, 0);
+        field.field = pic;
+        d.pictures.push_back(field);
+    });
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    // pdfimages -list: "page num type width height ...", per image drawn.
+    std::map<int, std::multiset<std::string>> pages;
+    std::istringstream lines(commandOutput("pdfimages -list '" + pdf + "'"));
+    static const std::regex row(R"(^\s*(\d+)\s+\d+\s+\w+\s+(\d+)\s+(\d+))");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) pages[std::stoi(m[1].str())].insert(m[2].str() + "x" + m[3].str());
+    }
+    ASSERT_GE(pages.size(), 2u);
+    for (const auto& [page, sizes] : pages) {
+        EXPECT_EQ(sizes.count("41x23"), 1u) << "page " << page;
+        EXPECT_GE(sizes.count("30x10"), 20u) << "page " << page;
+    }
 }
 
 }  // namespace

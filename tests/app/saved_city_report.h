@@ -38,13 +38,15 @@ public:
     CKzComposite model;
     CKzDoc doc;
 
-    void open(const std::filesystem::path& dir, std::string table, const std::vector<std::string>& rows) {
+    // edit: changes the instant report before it is saved.
+    void open(const std::filesystem::path& dir, std::string table, const std::vector<std::string>& rows,
+              const doctest::ReportMaker& edit = {}) {
         table.pop_back();  // the end mark goes after the rows
         table[4] = static_cast<char>(rows.size() & 0xFF);
         table[5] = static_cast<char>((rows.size() >> 8) & 0xFF);
         for (const std::string& row : rows) table += " " + row;
         test::writeFile(dir / "CITY.DBF", table + "\x1A");
-        ASSERT_NO_FATAL_FAILURE(openInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+        ASSERT_NO_FATAL_FAILURE(openInstantReport(dir / "CITY.DBF", dir / "city.kzd", edit));
     }
 
     // The same over a copy of a table file (a shared fixture) in dir.
@@ -55,8 +57,9 @@ public:
     }
 
 private:
-    void openInstantReport(const std::filesystem::path& table, const std::filesystem::path& report) {
-        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, report));
+    void openInstantReport(const std::filesystem::path& table, const std::filesystem::path& report,
+                           const doctest::ReportMaker& edit = {}) {
+        ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, report, edit));
         XbaseTables::attach(model);
         doc.SetRecordModel(&model, nullptr);
         ASSERT_EQ(doc.OpenReportFile(report), Outcome::Done);

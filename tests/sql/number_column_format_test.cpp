@@ -1,6 +1,7 @@
 // The display format a numeric result column starts with: decimals take
 // their precision and scale, a floating column its declared scale or the
-// general form that prints a value as stored, integers six digits.
+// general form that prints a value as stored, integers the width of their
+// type's widest value.
 #include <gtest/gtest.h>
 
 #include <sqlext.h>
@@ -34,9 +35,11 @@ TEST(NumberColumnFormat, ByKindAndDeclaration) {
         {column(SQL_NUMERIC, 30, 20, "numeric"), "", 19, 9, 12293},
         {column(SQL_DECIMAL, 18, 17, "decimal"), "", 16, 15, 12293},
         {column(SQL_NUMERIC, 5, 0, "numeric"), "", 5, 0, 12293},
-        // Integers keep six digits.
-        {column(SQL_INTEGER, 10, 0, "int4"), "", 6, 0, 12293},
+        // Integers take their type's widest value with its sign.
+        {column(SQL_INTEGER, 10, 0, "int4"), "", 11, 0, 12293},
+        {column(SQL_BIGINT, 19, 0, "int8"), "", 20, 0, 12293},
         {column(SQL_SMALLINT, 5, 0, "int2"), "numeric(9,2)", 6, 0, 12293},
+        {column(SQL_TINYINT, 3, 0, "tinyint"), "", 6, 0, 12293},
         // Floating columns: the declared scale (from the catalogue, or the
         // result's own type name), else the general form; the driver's
         // decimal digits of a floating column are no scale.
