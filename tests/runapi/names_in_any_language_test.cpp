@@ -107,7 +107,7 @@ TEST_F(NamesInAnyLanguage, TheViewerStartedInsideAFolderNamedWithThemTakesRelati
     EXPECT_NE(text.find("Orders by city"), std::string::npos) << text;
     const std::string outcome = readFile(zurich / "kzdrun.out");
     EXPECT_NE(outcome.find("RO_ECODE=N"), std::string::npos) << outcome;
-    EXPECT_EQ(outcome.find("\xC3"), std::string::npos) << outcome;  // nothing of it in UTF-8
+    EXPECT_EQ(outcome.find('\xC3'), std::string::npos) << outcome;  // nothing of it in UTF-8
     EXPECT_EQ(commandOutput("LC_ALL=C ls -A '" + zurich.string() + "'"),
               "k.txt\nkzdrun.out\nlog.txt\norders.kzd\nz\u00FC.pdf\n");
 }
