@@ -60,6 +60,7 @@ void DocumentCommands::act(int id) {
     if (!doc) return;
     // What each command says (a failed read or write, a cancelled dialog)
     // it says itself.
+    FileCommandEffect effect = FileCommandEffect::ReportReplaced;
     switch (id) {
     case cmd::kNew: NewReportFromChooser(app_, false); break;
     case cmd::kNewUserSql: NewReportFromChooser(app_, false, true); break;
@@ -70,8 +71,14 @@ void DocumentCommands::act(int id) {
             doc->modified = false;
         }
         break;
-    case cmd::kSave: doc->OnSaveReport(); break;
-    case cmd::kSaveAs: doc->OnSaveReportAs(); break;
+    case cmd::kSave:
+        doc->OnSaveReport();
+        effect = FileCommandEffect::ReportSaved;
+        break;
+    case cmd::kSaveAs:
+        doc->OnSaveReportAs();
+        effect = FileCommandEffect::ReportSaved;
+        break;
     // A run, an export or the summary leaves the same report open: the view
     // keeps its selection and what it can undo.
     case cmd::kPrint:
@@ -85,7 +92,7 @@ void DocumentCommands::act(int id) {
         return;
     default: return;
     }
-    if (afterFileCommand_) afterFileCommand_(*doc);
+    if (afterFileCommand_) afterFileCommand_(*doc, effect);
 }
 
 }  // namespace kz

@@ -18,12 +18,19 @@ enum class Outcome;
 // report file dialog of the Xbase designer.
 Outcome OpenReportCommand(CKzApp& app);
 
+// What a file command may have done to the report the document holds.
+enum class FileCommandEffect {
+    ReportReplaced,  // New, Open or Close: another report, or none, may be open
+    ReportSaved,     // Save or Save As: the same report, under its name now
+};
+
 class DocumentCommands : public CommandTarget {
 public:
     // afterFileCommand: called with the document after a command that may
     // have opened, saved or closed a report (the recent-file list and the
-    // frame's bars follow it).
-    DocumentCommands(CKzApp& app, std::function<void(CKzDoc&)> afterFileCommand)
+    // frame's bars follow it). A save keeps the report in the design view
+    // as it is: its selection, edit cursor and Undo stay.
+    DocumentCommands(CKzApp& app, std::function<void(CKzDoc&, FileCommandEffect)> afterFileCommand)
         : app_(app), afterFileCommand_(std::move(afterFileCommand)) {}
     bool handles(int id) const override;
     bool canAct(int id) const override;
@@ -34,7 +41,7 @@ public:
 
 private:
     CKzApp& app_;
-    std::function<void(CKzDoc&)> afterFileCommand_;
+    std::function<void(CKzDoc&, FileCommandEffect)> afterFileCommand_;
 };
 
 }  // namespace kz

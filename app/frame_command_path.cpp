@@ -166,7 +166,12 @@ void CMainFrame::FrameCommands::toolbars() {
 }
 
 void CMainFrame::BuildMenusAndBars() {
-    documentCommands_ = std::make_unique<DocumentCommands>(app_, [this](CKzDoc&) { ReportChanged(); });
+    documentCommands_ = std::make_unique<DocumentCommands>(app_, [this](CKzDoc&, FileCommandEffect effect) {
+        if (effect == FileCommandEffect::ReportSaved)
+            ReportSaved();
+        else
+            ReportChanged();
+    });
     formatCommands_ = std::make_unique<FormatCommands>([this] { return app_.document(); },
                                                        [this]() -> SelectionFormat& { return selectionFormat(); });
     frameCommands_ = std::make_unique<FrameCommands>(*this);
@@ -435,6 +440,10 @@ void CMainFrame::ReportChanged() {
     panes_[0]->clear();
     lastPrompt_.clear();
     ShowDesignView();
+    ReportSaved();
+}
+
+void CMainFrame::ReportSaved() {
     CKzDoc* doc = app_.document();
     if (doc && doc->reportOpen && recent_) {
         const std::string path(doc->paths.get(kPathReportFile));

@@ -523,9 +523,10 @@ bool CKzApp::OpenCommandLineReport() {
         d.paths.set(kz::kPathReportFile, path);
         std::uint16_t format = sql ? 8 : 5;
         kz::LibraryEngine& engine = d.Library();
-        kz::LibraryFile* lib = path.empty() ? nullptr
-                                            : engine.OpenLibraryFile(path, kz::LibraryShare::DenyWrite,
-                                                                     kz::LibraryAccess::Read, &format, 512);
+        kz::LibraryFile* lib = path.empty()
+                                   ? nullptr
+                                   : engine.OpenLibraryFile(kz::files::resolvePath(path), kz::LibraryShare::DenyWrite,
+                                                            kz::LibraryAccess::Read, &format, 512);
         if (!lib) {
             const unsigned id = engine.lastError() == kz::LibraryError::CannotOpen || path.empty()
                                     ? kStrCannotOpenLibrary

@@ -125,9 +125,14 @@ public:
     // Opens entry index of the recent-file list; a file that cannot be
     // opened is dropped from the list.
     void OpenRecentFile(int index);
-    // After a command that may have opened, saved or closed a report: the
-    // recent-file list, the bars and the title follow.
+    // After a command that may have opened or closed a report: the design
+    // view shows what is open now, the recent-file list, the bars and the
+    // title follow.
     void ReportChanged();
+    // After Save or Save As: the same report stays in the view with its
+    // selection, edit cursor and what Undo puts back; the recent-file
+    // list, the bars and the title follow.
+    void ReportSaved();
     // The position pane and the prompt from the current object: its place
     // and size in the report's measure.
     void UpdateObjectPanes();

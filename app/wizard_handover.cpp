@@ -17,6 +17,7 @@
 #include "document/wizard_input.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 #include "platform/profile/profile.h"
 #include "platform/strings/message_text.h"
 #include "wizard/end_wizard.h"
@@ -101,10 +102,10 @@ void Handover::wizardEnded(int exitCode) {
     bool built = false;
     bool preview = false;
     if (doc && exitCode == wiz::kExitScriptWritten && files::fileExists(script())) {
-        doc->paths.set(kPathWizardScript, script().string());
+        doc->paths.set(kPathWizardScript, files::fromNativePath(script()));
         // The new report: the master table opened again, the script read.
         built = doc->NewReport(doc::NewReportMode::FromScript, master_) == Outcome::Done;
-        preview = built && profile::getString(script().string(), "Actions", "Menu", {}, 64) == "FilePrintPreview";
+        preview = built && profile::getStringAt(script(), "Actions", "Menu", {}, 64) == "FilePrintPreview";
     }
     if (doc && !built && doc->reportOpen) {
         doc->CloseReport(true);

@@ -210,8 +210,8 @@ Outcome OpenReportPath(CKzDoc& doc, const std::string& path) {
     }
     const bool sql = doc.edition == kz::Edition::Sql;
     std::uint16_t format = sql ? 8 : 5;
-    kz::LibraryFile* lib =
-        doc.Library().OpenLibraryFile(path, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
+    kz::LibraryFile* lib = doc.Library().OpenLibraryFile(kz::files::resolvePath(path), kz::LibraryShare::DenyWrite,
+                                                         kz::LibraryAccess::Read, &format, 512);
     if (!lib) {
         const unsigned id =
             doc.Library().lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;

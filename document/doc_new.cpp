@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "platform/dialogs/message_sink.h"
+#include "platform/codepage/outside_text.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -114,12 +116,16 @@ Outcome CKzDoc::NewReport(NewReportMode mode, const std::string& masterPath) {
 }
 
 bool CKzDoc::ReadScriptMasterTable(const std::filesystem::path& script, std::string* master) {
+    // The script is named as names are kept (ANSI); its text may be a Linux
+    // editor's UTF-8.
+    const std::filesystem::path file = kz::files::resolvePath(script.string());
     std::error_code ec;
-    if (!std::filesystem::exists(script, ec)) {
+    if (!std::filesystem::exists(file, ec)) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrCannotOpenScript) + "\n" + script.string());
         return false;
     }
-    const std::string value = kz::profile::getString(script.string(), "Report", "MasterTable", {}, kz::kPathBufferSize);
+    const std::string value =
+        kz::codepage::ansiFromOutside(kz::profile::getStringAt(file, "Report", "MasterTable", {}, kz::kPathBufferSize));
     if (value.empty()) return false;
     if (master) *master = value;
     paths.set(kz::kPathMasterTable, value);
@@ -132,7 +138,10 @@ kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, Li
     std::uint16_t format = 5;
     const bool saving = use == LibraryUse::Save;
     const auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
-    kz::LibraryFile* lib = library_.OpenLibraryFile(path, kz::LibraryShare::DenyWrite, access, &format, 512);
+    // The name is kept as names are (ANSI); the file system knows the file
+    // by its UTF-8 name.
+    kz::LibraryFile* lib = library_.OpenLibraryFile(kz::files::resolvePath(path.string()), kz::LibraryShare::DenyWrite,
+                                                    access, &format, 512);
     if (!lib) {
         const unsigned id =
             library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;

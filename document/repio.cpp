@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/dialogs/message_sink.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
@@ -263,8 +264,9 @@ Outcome CKzRepIO::SaveToLibrary(const std::string& libraryPath, const std::strin
         return Outcome::Failed;
     }
     std::uint16_t format = 5;
-    kz::LibraryFile* lib =
-        engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::ReadWrite, &format, 512);
+    // The library's name is ANSI, as the document keeps names.
+    kz::LibraryFile* lib = engine.OpenLibraryFile(kz::files::resolvePath(libraryPath), kz::LibraryShare::DenyWrite,
+                                                  kz::LibraryAccess::ReadWrite, &format, 512);
     if (!lib) {
         writingError();
         return Outcome::Failed;
@@ -313,8 +315,8 @@ ReadResult CKzRepIO::LoadFromLibrary(const std::string& libraryPath, const std::
     readError = ReadResult::Ok;
     ResetSummaryForRead();
     std::uint16_t format = 5;
-    kz::LibraryFile* lib =
-        engine.OpenLibraryFile(libraryPath, kz::LibraryShare::DenyWrite, kz::LibraryAccess::Read, &format, 512);
+    kz::LibraryFile* lib = engine.OpenLibraryFile(kz::files::resolvePath(libraryPath), kz::LibraryShare::DenyWrite,
+                                                  kz::LibraryAccess::Read, &format, 512);
     if (!lib) {
         readError = ReadResult::LibraryError;
         return readError;

@@ -16,6 +16,8 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
+#include "platform/files/path_names.h"
 #include "services/units.h"
 
 namespace kz::doc {
@@ -847,7 +849,9 @@ kz::Outcome ReadReportScript(CKzDoc& doc, const std::filesystem::path& path, Scr
         // A line ends at LF, CR or CR LF.
         std::size_t end = pos;
         while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
-        std::string line = data.substr(pos, end - pos);
+        // A definition a Linux editor wrote is UTF-8; the wizard's is ANSI,
+        // as every text of the report is.
+        std::string line = kz::codepage::ansiFromOutside(std::string_view(data).substr(pos, end - pos));
         pos = end;
         if (pos < data.size() && data[pos] == '\r') {
             ++pos;
@@ -1031,7 +1035,8 @@ void ModelScriptHost::finish() { model_.BuildEvaluationOrder(); }
 namespace kz {
 
 Outcome CKzDoc::ReadReportScript(kz::doc::ScriptHost& host, kz::doc::ScriptResult* result) {
-    return kz::doc::ReadReportScript(*this, std::string(paths.get(kz::kPathWizardScript)), host, result);
+    // The slot names the file as names are kept (ANSI).
+    return kz::doc::ReadReportScript(*this, kz::files::resolvePath(paths.get(kz::kPathWizardScript)), host, result);
 }
 
 }  // namespace kz

@@ -99,10 +99,12 @@ std::vector<std::string> LauncherSession::recentMenuEntries() const {
     std::vector<std::string> out;
     int i = 0;
     for (const std::string& path : settings_.RecentSets) {
-        const std::string folder = FolderPart(path);
+        // The list keeps the file system's paths; the menu shows ANSI text.
+        const std::string name = files::fromNativePath(path);
+        const std::string folder = FolderPart(name);
         const std::string shown = !folder.empty() && codepage::equalNoCase(folder, trimText(settings_.ReportSetPath))
-                                      ? FileNamePart(path)
-                                      : ShortenPath(path, 40);
+                                      ? FileNamePart(name)
+                                      : ShortenPath(name, 40);
         out.push_back("&" + std::to_string(++i) + " " + shown);
     }
     return out;
@@ -129,7 +131,8 @@ void LauncherSession::NewSet() {
 
 bool LauncherSession::PromptSave() {
     if (!set.Changed) return true;
-    const int answer = launcherMessage(kMsgYesNoCancel, "Save changes to " + FileNamePart(set.FilePath) + "?");
+    const int answer =
+        launcherMessage(kMsgYesNoCancel, "Save changes to " + shownName(FileNamePart(set.FilePath)) + "?");
     if (answer == kIdYes) {
         FileSave();
         return !set.Changed;
@@ -140,7 +143,7 @@ bool LauncherSession::PromptSave() {
 bool LauncherSession::OpenReportSet(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        launcherMessage(kMsgInformation, path + "\r\nFile not found.");
+        launcherMessage(kMsgInformation, shownName(path) + "\r\nFile not found.");
         return true;
     }
     // A folder, a device, a pipe or a file too large is there but is no
@@ -217,7 +220,7 @@ bool LauncherSession::SaveSet(const std::string& path) {
     }
     std::string error;
     if (!saveSetFile(set, path, &error, &lock_)) {
-        launcherMessage(kMsgWarning, "The report set " + path + " could not be saved: " + error +
+        launcherMessage(kMsgWarning, "The report set " + shownName(path) + " could not be saved: " + error +
                                          ".\r\nThe file is as it was before.");
         return false;
     }
@@ -252,7 +255,7 @@ void LauncherSession::FileOpen() {
 
 void LauncherSession::FileSave() {
     if (ReadOnlyMode) {
-        if (launcherMessage(kMsgOkCancel, FileNamePart(set.FilePath) +
+        if (launcherMessage(kMsgOkCancel, shownName(FileNamePart(set.FilePath)) +
                                               " is read only.\r\n\r\nWould you like to save it under a different "
                                               "name?") == kIdOk)
             FileSaveAs();
@@ -266,7 +269,8 @@ void LauncherSession::FileSave() {
 }
 
 void LauncherSession::FileSaveAs() {
-    const PathParts parts = SplitPath(set.FilePath);
+    // The dialog is given names as names are kept (ANSI).
+    const PathParts parts = SplitPath(files::fromNativePath(set.FilePath));
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
     request.title = "Save As";

@@ -1,5 +1,9 @@
 #include "launcher/launcher_text.h"
 
+#include <filesystem>
+
+#include "platform/files/path_names.h"
+
 namespace kz::launcher {
 
 std::string trimText(std::string_view s) {
@@ -115,6 +119,10 @@ std::string ConvertCR(std::string_view text, std::string_view find, std::string_
 std::string LogFileName(std::string_view setFileFullPath) {
     const PathParts p = SplitPath(setFileFullPath);
     return JoinPath(p.folder, p.baseName + ".log");
+}
+
+std::string shownName(std::string_view fileSystemPath) {
+    return files::fromNativePath(std::filesystem::path(fileSystemPath));
 }
 
 }  // namespace kz::launcher

@@ -46,4 +46,8 @@ std::string ConvertCR(std::string_view text, std::string_view find, std::string_
 // The set's log: its folder, its base name and ".log".
 std::string LogFileName(std::string_view setFileFullPath);
 
+// A path as the file system spells it (UTF-8), as the launcher's texts
+// hold names (ANSI): for its messages, its menu and its log.
+std::string shownName(std::string_view fileSystemPath);
+
 }  // namespace kz::launcher

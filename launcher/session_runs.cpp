@@ -42,7 +42,7 @@ void LauncherSession::OpenLogFile() {
     const std::string path = logPath();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        launcherMessage(kMsgInformation, "Log file " + path + " not found.");
+        launcherMessage(kMsgInformation, "Log file " + shownName(path) + " not found.");
         return;
     }
     const LogViewerCommand command = logViewerCommand(settings_.LogViewer, path);
@@ -51,7 +51,8 @@ void LauncherSession::OpenLogFile() {
     std::string error;
     const auto pid = process::spawn(command.program, args, {}, &error);
     if (!pid) {
-        launcherMessage(kMsgInformation, "Unable to open \r" + path + " with \r" + settings_.LogViewer + ".");
+        launcherMessage(kMsgInformation,
+                        "Unable to open \r" + shownName(path) + " with \r" + settings_.LogViewer + ".");
         return;
     }
     process::detach(*pid);
@@ -60,7 +61,7 @@ void LauncherSession::OpenLogFile() {
 void LauncherSession::offerLog() {
     // Under /RUN nobody is there to answer: the run says where the log is.
     if (RunOnStart) {
-        launcherMessage(kMsgInformation, "Errors occurred.\r\nThe log is in " + logPath() + ".");
+        launcherMessage(kMsgInformation, "Errors occurred.\r\nThe log is in " + shownName(logPath()) + ".");
         return;
     }
     if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes) OpenLogFile();
@@ -69,7 +70,8 @@ void LauncherSession::offerLog() {
 SetRunOutcome LauncherSession::RunSet() {
     SetRunOutcome out;
     RunScope scope(*this);
-    out.logText = "\r\nSet=" + logValue(set.FilePath);
+    // The log is ANSI throughout, as its items are: the set's path too.
+    out.logText = "\r\nSet=" + logValue(shownName(set.FilePath));
     if (set.ItemCount() == 0) {
         launcherMessage(kMsgInformation, "No reports to run");
         return out;
@@ -121,7 +123,7 @@ SetRunOutcome LauncherSession::RunItem() {
     const ItemRunResult r = runner_.RunReportItem(copy, false);
     out.ran = 1;
     out.failed = r.failed ? 1 : 0;
-    out.logText = "\r\nIndividual report from " + logValue(set.FilePath) + "\r\n" + r.LogLine;
+    out.logText = "\r\nIndividual report from " + logValue(shownName(set.FilePath)) + "\r\n" + r.LogLine;
     if (r.failed) out.logText += "\r\n!! " + oneLine(r.errorText);
     if (!set.isUntitled()) {
         EditLog(out.logText);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/launcher_text.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
 #include "platform/process/process.h"
@@ -33,12 +34,12 @@ bool PurgeTextFile(const std::string& path, long limit, long keep, PurgeQuestion
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     const auto size = static_cast<long>(std::filesystem::file_size(path, ec));
     if (ec || size < limit) return false;
-    if (ask &&
-        !ask->confirm("Purge " + path + " from " + std::to_string(size) + " to " + std::to_string(keep) + " bytes?"))
+    if (ask && !ask->confirm("Purge " + shownName(path) + " from " + std::to_string(size) + " to " +
+                             std::to_string(keep) + " bytes?"))
         return false;
     const auto whole = files::readWholeFile(path);
     if (!whole) {
-        if (error) *error = "cannot read " + path;
+        if (error) *error = "cannot read " + shownName(path);
         return false;
     }
     // From byte (size - keep) on, less the first, partial line.

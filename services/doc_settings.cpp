@@ -12,6 +12,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 #include "platform/profile/profile.h"
 #include "platform/profile/registry.h"
 
@@ -39,11 +40,14 @@ int grantFileHandles(int wanted) {
     return rl.rlim_cur >= static_cast<rlim_t>(wanted) ? wanted : static_cast<int>(rl.rlim_cur);
 }
 
+// The current folder as names are kept (ANSI): the names joined to it (a
+// bare control file, report or output named on the command line) are ANSI
+// too, and the whole goes to the file system through resolvePath.
 std::string currentFolder() {
     std::error_code ec;
     auto p = std::filesystem::current_path(ec);
     if (ec) return {};
-    std::string s = p.string();
+    std::string s = files::fromNativePath(p);
     if (s.empty() || s.back() != '/') s += '/';
     return s;
 }

@@ -144,10 +144,13 @@ OpenResult DocumentReportService::openWithRun(RunValues& run, const std::string&
 
 OpenResult DocumentReportService::openLibraryReport(const std::string& storedLibrary, const std::string& name,
                                                     RunValues& run, std::string* libraryError) {
-    const std::string library = doc_.FindLibraryFile(storedLibrary);
+    // The run names the library by its file-system path; the document
+    // keeps names as the report files do (ANSI).
+    const std::string library = doc_.FindLibraryFile(files::fromNativePath(storedLibrary));
     std::uint16_t format = 5;
     LibraryEngine& engine = doc_.Library();
-    LibraryFile* lib = engine.OpenLibraryFile(library, LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);
+    LibraryFile* lib =
+        engine.OpenLibraryFile(files::resolvePath(library), LibraryShare::DenyWrite, LibraryAccess::Read, &format, 512);
     if (!lib) {
         const unsigned id =
             engine.lastError() == LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;
@@ -212,7 +215,7 @@ OpenResult DocumentReportService::openReportFile(const std::string& path, RunVal
 
 OpenResult DocumentReportService::openScriptReport(const std::string& script, const std::string& masterTable,
                                                    RunValues& run) {
-    doc_.paths.set(kPathWizardScript, script);
+    doc_.paths.set(kPathWizardScript, files::fromNativePath(script));
     return openWithRun(run, {}, [&] { return doc_.NewReport(doc::NewReportMode::FromScript, masterTable); });
 }
 

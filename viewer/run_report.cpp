@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
-#include "services/settings_file.h"
+#include "platform/profile/profile.h"
 #include "viewer/control_keys.h"
 #include "viewer/run_prompts.h"
 #include "viewer/viewer_runtime.h"
@@ -120,9 +121,10 @@ int CKzRuntime::openReport(bool* nothingPicked) {
         opened = reports_.openReportFile(run_.resolvedReport, run_);
         if (opened == OpenResult::Opened) run_.reportName = reports_.reportName();
     } else {
-        // A text report definition, on the master table it names.
-        const SettingsFile definition(run_.resolvedReport);
-        const std::string master = definition.getString("Report", "MasterTable", "", 261);
+        // A text report definition, on the master table it names (read by
+        // its file-system path; a Linux editor's UTF-8 taken into ANSI).
+        const std::string master =
+            codepage::ansiFromOutside(profile::getStringAt(run_.resolvedReport, "Report", "MasterTable", {}, 261));
         if (master.empty()) {
             messages_.errorId(kStrNoMasterTable);
             return 0;

@@ -69,6 +69,16 @@ StatusForm fileFormFor(RunMode mode) {
     return mode == RunMode::TextControlFile || mode == RunMode::CommandFile ? StatusForm::Text : StatusForm::Dbase;
 }
 
+namespace {
+
+// A name in the start-up folder, as the file system spells it: the folder
+// is kept as names are (ANSI), like the name.
+std::string inStartupFolder(const StatusNameInputs& in, const std::string& name) {
+    return files::resolvePath(withSlash(in.startupFolder) + name).string();
+}
+
+}  // namespace
+
 std::string statusFileName(const StatusNameInputs& in) {
     if (in.sql) {
         // Always the text form; a /O name without a folder goes into the
@@ -78,12 +88,11 @@ std::string statusFileName(const StatusNameInputs& in) {
             while (name.size() > 1 && files::isSeparator(name.back())) name.pop_back();
             if (auto existing = files::findExisting(name); existing && files::isDirectory(*existing))
                 return withSlash(existing->string()) + kSqlStatusName;
-            if (!hasSeparatorOrDrive(name)) return withSlash(in.startupFolder) + name;
+            if (!hasSeparatorOrDrive(name)) return inStartupFolder(in, name);
             return files::resolvePath(name).string();
         }
-        const std::string& folder =
-            in.mode == RunMode::PrintReport || !in.hadArguments ? in.linkFolder : in.startupFolder;
-        return withSlash(folder) + kSqlStatusName;
+        if (in.mode == RunMode::PrintReport || !in.hadArguments) return withSlash(in.linkFolder) + kSqlStatusName;
+        return inStartupFolder(in, kSqlStatusName);
     }
     const bool text = fileFormFor(in.mode) == StatusForm::Text;
     const std::string defaultName = in.mode == RunMode::PrintReport ? kDbaseStatusName
@@ -96,12 +105,12 @@ std::string statusFileName(const StatusNameInputs& in) {
             return withSlash(existing->string()) + defaultName;
         if (!hasSeparatorOrDrive(name)) {
             if (in.mode != RunMode::TextControlFile && files::extensionPart(name).empty()) name += ".DBF";
-            return withSlash(in.startupFolder) + name;
+            return inStartupFolder(in, name);
         }
         return files::resolvePath(name).string();
     }
-    const std::string& folder = in.mode == RunMode::PrintReport || !in.hadArguments ? in.linkFolder : in.startupFolder;
-    return withSlash(folder) + defaultName;
+    if (in.mode == RunMode::PrintReport || !in.hadArguments) return withSlash(in.linkFolder) + defaultName;
+    return inStartupFolder(in, defaultName);
 }
 
 std::string flattenLineBreaks(std::string_view text) {

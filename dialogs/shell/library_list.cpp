@@ -103,7 +103,8 @@ bool LibraryList::Copy(int index, const std::string& target, const std::string& 
     LibraryEngine& engine = doc_->Library();
     LibraryFile* source = doc_->OpenReportLibrary(library_, doc::LibraryUse::Read, nullptr);
     if (!source) return false;
-    const bool copied = engine.CopyLibraryEntry(source, target, entries_[index].name, newName);
+    // The target is named as the dialog names files (ANSI).
+    const bool copied = engine.CopyLibraryEntry(source, files::resolvePath(target), entries_[index].name, newName);
     engine.CloseLibraryFile(source);
     return copied;
 }

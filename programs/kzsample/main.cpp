@@ -19,7 +19,10 @@
 #include "expr/compile/compile.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
 #include "platform/files/unreadable_file.h"
 #include "platform/profile/profile.h"
 #include "services/library_manager.h"
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
     }
     // Messages go to the error output: nobody answers a box here.
     kz::setMessageHandler([](int, std::string_view text) {
-        std::fprintf(stderr, "kzsample: %.*s\n", static_cast<int>(text.size()), text.data());
+        const std::string shown = kz::codepage::toUtf8(text);  // messages are ANSI, the terminal UTF-8
+        std::fprintf(stderr, "kzsample: %s\n", shown.c_str());
         return kz::kIdOk;
     });
     const std::filesystem::path script = std::filesystem::absolute(argv[1]);
@@ -51,10 +55,19 @@ int main(int argc, char** argv) {
     // are looked for.
     if (!std::filesystem::exists(script)) return fail(script.string() + " does not exist");
     if (const auto cause = kz::files::unreadableFileCause(script, kz::files::kWholeFileLimit)) return fail(*cause);
-    const std::string masterName = kz::profile::getString(script.string(), "Report", "MasterTable", {}, 261);
+    // The definition is read by its file-system path. Inside, names and
+    // texts are ANSI, as the report stores them: a definition a Linux
+    // editor wrote (UTF-8) is taken into ANSI, and so is its folder.
+    auto value = [&script](std::string_view key, std::size_t size) {
+        return kz::codepage::ansiFromOutside(kz::profile::getStringAt(script, "Report", key, {}, size));
+    };
+    const std::string masterName = value("MasterTable", 261);
     if (masterName.empty()) return fail("the definition names no MasterTable: " + script.string());
-    const std::string dataSource = kz::profile::getString(script.string(), "Report", "DataSource", {}, 33);
-    std::string master = dataSource.empty() ? (script.parent_path() / masterName).string() : masterName;
+    const std::string dataSource = value("DataSource", 33);
+    const bool rooted = kz::files::isSeparator(masterName.front()) || kz::files::hasDrive(masterName);
+    std::string master = !dataSource.empty() || rooted
+                             ? masterName
+                             : kz::files::joinPath(kz::files::fromNativePath(script.parent_path()), masterName);
 
     // The label stocks a definition names are the designer's: kzlabels.ini
     // found as the designer finds it, beside the program.
@@ -67,9 +80,9 @@ int main(int argc, char** argv) {
         kz::XbaseTables::attach(model);
     } else {
         kz::sql::SqlSession& session = kz::sql::SqlTables::attach(model).session();
-        session.SetLogonUserName(kz::profile::getString(script.string(), "Report", "UserName", {}, 129));
+        session.SetLogonUserName(value("UserName", 129));
         {
-            std::string password = kz::profile::getString(script.string(), "Report", "Password", {}, 129);
+            std::string password = value("Password", 129);
             session.SetLogonPassword(password);
             std::fill(password.begin(), password.end(), '\0');
         }
@@ -86,9 +99,9 @@ int main(int argc, char** argv) {
     doc.NewEmptyReport();
     int slot = -1;
     if (model.source().openTable(master, slot, true, nullptr) != kz::EngineError::Ok)
-        return fail("cannot open the master table " + master);
+        return fail("cannot open the master table " + kz::codepage::toUtf8(master));
     if (dataSource.empty()) doc.paths.set(kz::kPathMasterTable, master);
-    doc.paths.set(kz::kPathWizardScript, script.string());
+    doc.paths.set(kz::kPathWizardScript, kz::files::fromNativePath(script));
 
     kz::doc::ModelScriptHost host(doc, model);
     kz::doc::ScriptResult result;

@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "platform/files/path_names.h"
 #include "platform/fonts/face_family.h"
 #include "run/job/text_pages.h"
 #include "run/page_faces.h"
@@ -252,7 +253,8 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
         CountingOutput out(driver, ctx, events);
         KzJobStart job{};
         if (!out.startJob(job)) {
-            result.error = "the page output could not start (" + request.outputFile + ")";
+            // The file is named as messages name files (ANSI), not as the driver is given it.
+            result.error = "the page output could not start (" + files::fromNativePath(request.outputFile) + ")";
         } else {
             // A report that prints the last page's number runs whole once
             // first, unseen, to count its pages.

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "tests/app/designer_on_table.h"
@@ -90,6 +95,92 @@ TEST(AccentedNames, AReportSavedUnderThemOpensAgainFromOpenAndTheRecentListAndPr
 
     const fs::path pdf = designer.folder.root / "accented.pdf";
     ASSERT_NO_FATAL_FAILURE(designer.printWithKzdrun(report, pdf));
+    const std::string text = test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("Greenfield Farms"), std::string::npos) << text;
+}
+
+// The entries a library dialog lists, and a button of it pressed.
+std::vector<std::string> listed(DialogHost& h) {
+    std::vector<std::string> names;
+    auto* list = static_cast<ui::QtDialogHost&>(h).dialog()->findChild<QListWidget*>("id200");
+    for (int i = 0; list && i < list->count(); ++i) names.push_back(ui::fromQt(list->item(i)->text()));
+    return names;
+}
+void press(DialogHost& h, const char* button) {
+    static_cast<ui::QtDialogHost&>(h).dialog()->findChild<QPushButton*>(button)->click();
+}
+
+TEST(AccentedNames, ALibraryNamedWithThemOpensTakesACopiedReportAndRuns) {
+    test::DesignerOnTable designer;
+    ASSERT_NO_FATAL_FAILURE(designer.start(1000, 700));
+    ASSERT_NO_FATAL_FAILURE(designer.newReport("id201"));  // Instant Report
+    CMainFrame* frame = designer.frame;
+    CKzDoc* doc = designer.doc;
+    ui::TestHook& hook = designer.hook;
+
+    // Two libraries in "Zürich", named as the programs keep names: the
+    // report kept in one, the other holding a report of its own.
+    const fs::path folder = designer.folder.root / "Zürich";
+    fs::create_directories(folder);
+    const std::string source = files::fromNativePath(folder / "Quellé.qv5");
+    const std::string books = files::fromNativePath(folder / "Bücher.qv5");
+    ASSERT_EQ(doc->SaveLibraryReport(source, "Orders"), Outcome::Done);
+    ASSERT_EQ(doc->SaveLibraryReport(books, "Kept"), Outcome::Done);
+    ASSERT_TRUE(fs::exists(folder / "Quellé.qv5"));
+    ASSERT_TRUE(fs::exists(folder / "Bücher.qv5"));
+    doc->modified = false;
+
+    // File > Open of the source library lists its report; Copy Report puts
+    // it into "Bücher.qv5" under a new name; the dialog is left.
+    std::vector<std::string> first;
+    hook.clear();
+    hook.answerFile(source);
+    hook.answerDialog([&](DialogHost& h) {
+        first = listed(h);
+        h.setCurrentIndex(200, 0);
+        press(h, "id205");
+        return kIdDlgCancel;
+    });
+    hook.answerFile(books);
+    hook.answerDialog([](DialogHost& h) {
+        static_cast<ui::QtDialogHost&>(h).dialog()->findChild<QLineEdit*>("id200")->setText("Orders copy");
+        press(h, "id1");
+        return 1;
+    });
+    frame->commandAction(cmd::kOpen)->trigger();
+    EXPECT_EQ(first, std::vector<std::string>{"Orders"});
+    EXPECT_TRUE(messages(hook).empty()) << messages(hook).front();
+
+    // File > Open of "Bücher.qv5": both reports listed, the copy opened.
+    std::vector<std::string> books_listed;
+    hook.clear();
+    hook.answerFile(books);
+    hook.answerDialog([&](DialogHost& h) {
+        books_listed = listed(h);
+        h.setCurrentIndex(200, 1);
+        press(h, "id1");
+        return kIdDlgOk;
+    });
+    frame->commandAction(cmd::kOpen)->trigger();
+    EXPECT_TRUE(messages(hook).empty()) << messages(hook).front();
+    EXPECT_EQ(books_listed, (std::vector<std::string>{"Kept", "Orders copy"}));
+    ASSERT_TRUE(doc->reportOpen);
+    EXPECT_EQ(doc->titleName, "Orders copy");
+    EXPECT_EQ(frame->recentFiles()->entries().front(), books);
+    EXPECT_TRUE(frame->commandAction(cmd::kRecentFirst)->text().endsWith(QString::fromUtf8("Zürich/Bücher.qv5")))
+        << frame->commandAction(cmd::kRecentFirst)->text().toStdString();
+
+    // kzdrun prints the copy from the library, named as a user types it.
+    const fs::path pdf = designer.folder.root / "books.pdf";
+    test::writeFile(designer.folder.root / "keys.txt", "RI_LIBRARY=" + (folder / "Bücher.qv5").string() +
+                                                           "\nRI_REPORT=Orders copy\nRI_PRINTER=0\nRI_WPTR=K&Z PDF "
+                                                           "Export\nRI_OUTFILE=" +
+                                                           pdf.string() + "\nRI_DISPERR=N\n");
+    ASSERT_EQ(std::system(("cd '" + designer.folder.root.path().string() + "' && QT_QPA_PLATFORM=offscreen '" +
+                           (test::buildDir() / "bin" / "kzdrun").string() + "' keys.txt > log.txt 2>&1")
+                              .c_str()),
+              0)
+        << test::readFile(designer.folder.root / "log.txt");
     const std::string text = test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
     EXPECT_NE(text.find("Greenfield Farms"), std::string::npos) << text;
 }

@@ -59,10 +59,12 @@ TEST(LauncherStartUp, TheFileMenuListsExactlyTheStoredRecentSets) {
         Started l(store);
         EXPECT_EQ(l.recentEntries(), (std::vector<std::string>{"&1 /sets/a.set", "&2 /sets/b.set", "&3 /sets/c.set"}));
     }
-    s.RecentSets = {"/sets/c.set"};
+    // A set named with accents is listed as the file system spells it.
+    s.RecentSets = {"/sets/c.set", "/sets/Z\u00FCrich/\u00DCn\u00EFc\u00F6d\u00E9.set"};
     ASSERT_TRUE(launcher::writeLauncherSettings(store, s));
     Started l(store);
-    EXPECT_EQ(l.recentEntries(), std::vector<std::string>{"&1 /sets/c.set"});
+    EXPECT_EQ(l.recentEntries(),
+              (std::vector<std::string>{"&1 /sets/c.set", "&2 /sets/Z\u00FCrich/\u00DCn\u00EFc\u00F6d\u00E9.set"}));
 }
 
 TEST(LauncherStartUp, TheMainWindowOpensOnTheScreenWithItsBoxesAsTheyShouldLook) {

@@ -15,6 +15,7 @@
 #include "launcher/launcher_text.h"
 #include "launcher/set_file.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/files/file_ops.h"
 #include "tests/launcher/example_set.h"
 #include "tests/launcher/message_recorder.h"
@@ -249,6 +250,40 @@ TEST_F(Session, ARunLogsAGoodAndAFailedItemAndGoesOnAfterTheFailure) {
     EXPECT_NE(log.find("\r\n!! Report could not complete: failed in the viewer\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Report c // Lo="), std::string::npos) << log;
     EXPECT_TRUE(messages.saw("Errors occurred.\r\n\r\nView log file?"));
+}
+
+// A set in a folder named with accents, whose item is named with them
+// too: the menu, the caption and the log hold every name as the report
+// files do (Windows-1252), the set's own path included, so that the log
+// reads in one encoding throughout.
+TEST_F(Session, NamesWithAccentsAreShownAndLoggedInOneEncoding) {
+    std::filesystem::create_directories(dir / "Z\u00FCrich");
+    ReportSet set = setOf({"a"});
+    set.Items[0].Description =
+        "B\xFC"
+        "cher";
+    const std::string path = setFile("Z\u00FCrich/\u00DCn\u00EFc\u00F6d\u00E9.set", set);
+    ASSERT_TRUE(session.OpenReportSet(path));
+    const std::string ansiPath = dir.path().string() +
+                                 "/Z\xFCrich/\xDCn\xEF"
+                                 "c\xF6"
+                                 "d\xE9.set";
+    settings.ReportSetPath = "/elsewhere";
+    EXPECT_EQ(session.recentMenuEntries()[0], "&1 " + ShortenPath(ansiPath, 40));
+    settings.ReportSetPath = dir.path().string() + "/Z\xFCrich";
+    EXPECT_EQ(session.recentMenuEntries()[0],
+              "&1 \xDCn\xEF"
+              "c\xF6"
+              "d\xE9.set");
+    session.RunSet();
+    const std::string log = kz::test::readFile(dir / "Z\u00FCrich" / "\u00DCn\u00EFc\u00F6d\u00E9.log");
+    EXPECT_EQ(log.rfind("\r\nSet=" + ansiPath + "\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("\r\n12/16/26 "), std::string::npos) << log;
+    EXPECT_NE(log.find("B\xFC"
+                       "cher // Lo="),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(codepage::isUtf8(log)) << log;
 }
 
 TEST_F(Session, ValuesWithLineBreaksNeverStartALogLineOfTheirOwn) {
