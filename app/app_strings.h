@@ -42,7 +42,4 @@ enum AppStringId : unsigned {
     kStrPromptChart = 7044,
 };
 
-// The build number the About box and the title screen show.
-inline constexpr const char* kBuildNumber = "10.0.012";
-
 }  // namespace kz

@@ -20,6 +20,7 @@
 #include <QTimerEvent>
 
 #include "app/app_strings.h"
+#include "services/build_number.h"
 #include "app/calculation_layout.h"
 #include "app/chart_dialogs.h"
 #include "dialogs/data/data_commands.h"

@@ -286,10 +286,19 @@ void PreviewWindow::resume() {
     if (waiting_) loop_.quit();
 }
 
+// The preview of a run another program started (kzicon's test run, the
+// launcher's) comes in front of that program's window: it is what the
+// user asked to see.
+void PreviewWindow::showInFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
 bool PreviewWindow::waitForPage() {
     if (ended_) return false;
     const bool first = !isVisible();
-    if (first) show();
+    if (first) showInFront();
     // Each page is shown as it comes: the run makes one only when asked.
     showPage(pageCount() - 1);
     resume_ = false;
@@ -306,7 +315,7 @@ bool PreviewWindow::waitForPage() {
 }
 
 run::PreviewEnd PreviewWindow::exec() {
-    show();
+    showInFront();
     view_->refresh();
     if (!ended_) loop_.exec();
     hide();

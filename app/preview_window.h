@@ -67,6 +67,7 @@ protected:
 
 private:
     void updateActions();
+    void showInFront();
     void resume();
     run::PageOutput& out_;
     KzPageContext& ctx_;

@@ -102,15 +102,19 @@ void RecentFileList::Load(const std::string& profile) {
     const SettingsFile file(profile);
     for (int i = 1; i <= kSize; ++i) {
         const std::string path = file.getString(kSection, "File" + std::to_string(i), "", 4096);
-        if (!path.empty()) entries_.push_back(path);
+        // A file removed since (an in-use copy goes at exit) is not offered.
+        if (!path.empty() && files::findExisting(path)) entries_.push_back(path);
     }
 }
 
 void RecentFileList::Save(const std::string& profile) const {
     const SettingsFile file(profile);
+    std::vector<std::string> kept;
+    for (const std::string& path : entries_)
+        if (files::findExisting(path)) kept.push_back(path);
     for (int i = 0; i < kSize; ++i)
         file.writeString(kSection, "File" + std::to_string(i + 1),
-                         i < static_cast<int>(entries_.size()) ? entries_[i] : std::string());
+                         i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : std::string());
 }
 
 }  // namespace kz

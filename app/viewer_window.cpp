@@ -1,7 +1,6 @@
 #include "app/viewer_window.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QScreen>
@@ -10,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/text.h"
 #include "viewer/viewer_strings.h"
@@ -66,16 +66,13 @@ viewer::ScreenGeometry ViewerWindow::screen() {
 
 std::optional<std::string> ViewerWindow::pickReportFile(const std::string& folder) {
     if (nobodyToChoose(unattended_, "report file dialog")) return std::nullopt;
-    // The filter text lists pairs of description and pattern, '|' apart.
-    const QStringList parts = ui::toQt(messageText(viewer::kStrReportFilter)).split('|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
-    beginModal();
-    const QString file = QFileDialog::getOpenFileName(&frame_, ui::toQt(messageText(viewer::kStrOpenReport)),
-                                                      ui::toQt(folder), filters.join(";;"));
-    endModal();
-    if (file.isEmpty()) return std::nullopt;
-    return ui::fromQt(file);
+    // The programs' one file dialog: its filter lists every pattern in both
+    // letter cases, and a folder typed in it is opened.
+    FileDialogRequest request;
+    request.title = messageText(viewer::kStrOpenReport);
+    request.filter = messageText(viewer::kStrReportFilter);
+    request.initialDirectory = folder;
+    return fileDialogs().ask(request).path;
 }
 
 std::optional<std::string> ViewerWindow::pickLibraryReport(const std::string& library,

@@ -282,6 +282,12 @@ std::int32_t ExportEntries::selectField(int index, const char* alias, const char
     if (!add) selection_.clear();
     const ExportFieldItem* item = alias && name ? findItem(alias, name) : nullptr;
     if (!item) return ExportUnknownField;
+    // A sum, average, deviation or variance is a number made of numbers:
+    // over a text, date or memo field its total would read the field's
+    // bytes as a number. The field is refused as one the export cannot take
+    // (a count, minimum or maximum takes any field).
+    const bool arithmetic = value == 1 || value == 2 || value == 5 || value == 6;
+    if (arithmetic && !(item->entry->fieldFlags & (kFfNumeric | kFfLogical))) return ExportUnknownField;
     selection_.push_back({value, item->entry});
     return ExportOk;
 }

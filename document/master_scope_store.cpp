@@ -6,6 +6,7 @@
 
 #include "model/composite.h"
 #include "model/table_slot.h"
+#include "platform/files/path_names.h"
 
 namespace kz::doc {
 
@@ -33,11 +34,15 @@ std::string numericBoundText(const kz::CKzComposite& model, bool high) {
 }
 
 // The index file's path: its bare name when it lies beside the master
-// table (the reader looks there first), else the whole path.
+// table (the reader looks there first), else the whole path (a name
+// relative to the folder the program was started in means nothing to a
+// program started elsewhere).
 std::string storedIndexPath(const std::string& indexPath, const std::string& masterPath) {
-    const std::filesystem::path index(indexPath);
-    if (index.parent_path() == std::filesystem::path(masterPath).parent_path()) return index.filename().string();
-    return indexPath;
+    const std::string whole = files::fullPath(indexPath);
+    const std::filesystem::path index(whole);
+    if (index.parent_path() == std::filesystem::path(files::fullPath(masterPath)).parent_path())
+        return index.filename().string();
+    return whole;
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ public:
 
     // The master table: with record 30 (the report lay beside it) first the
     // report's folder with the stored file name, then the stored path, the
-    // data directory with the file name, and the user.
+    // data directory with the file name (with record 52 the report's folder
+    // after it), and the user.
     bool openMaster() {
         const auto& c = doc.content;
         if (c.masterPath.empty()) return true;  // a report without master table
@@ -252,6 +253,10 @@ public:
             candidates.push_back(kz::candidatePath(kz::kPathReportDir, c.masterPath, ctx));
         candidates.push_back(c.masterPath);
         if (!doc.dataDirectory.empty()) candidates.push_back(kz::candidatePath(kz::kPathDataDir, c.masterPath, ctx));
+        // A report saved with its table named relative to the folder its
+        // program was started in finds the table beside it at last.
+        if (!c.masterInReportDir && !ctx.reportPath.empty())
+            candidates.push_back(kz::candidatePath(kz::kPathReportDir, c.masterPath, ctx));
         putContainerPathFirst(c.containerMasterName, candidates);
         int slot = -1;
         if (!openTableSearching(c.masterPath, candidates, true, c.alias, slot)) return false;
@@ -1089,8 +1094,14 @@ std::vector<StreamItem> relationsFromSlots(const ReportContent& c, kz::CKzCompos
         r.linkTable = linkTable ? linkTable->tableNumber : link->tableSlot;
         r.linkField = link->name;
         r.linkType = link->fieldFlags & 0x3030Cu;
-        r.path = slot->path;
-        r.indexPath = slot->indexPath.empty() ? std::string("\xFF") : slot->indexPath;
+        // The table's and index's paths relative to the master table's
+        // folder when they lie there, else whole (never relative to the
+        // folder the program was started in).
+        const kz::TableSlot* master = model.Slot(0);
+        const std::string masterPath = master ? kz::files::fullPath(master->path) : std::string();
+        r.path = kz::makeRelativePath(kz::files::fullPath(slot->path), masterPath);
+        r.indexPath = slot->indexPath.empty() ? std::string("\xFF")
+                                              : kz::makeRelativePath(kz::files::fullPath(slot->indexPath), masterPath);
         if (slot->tandem && before) r.indexPath = before->indexPath;
         if (!slot->tagName.empty()) r.tag = slot->tagName;
         r.alias = slot->alias;
@@ -1131,7 +1142,8 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // it, before the evaluation chains (a duplicate or total needs its
     // source read first). The SQL edition's joins come from its SQL layer.
     std::vector<StreamItem> relations;
-    if (kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model))
+    kz::sql::SqlTables* sql = kz::sql::SqlTables::of(model);
+    if (sql)
         storeSqlSources(doc, model, *sql, relations);
     else
         relations = relationsFromSlots(c, model);
@@ -1150,14 +1162,19 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     const bool textFileAttached =
         kz::expr::textFileService(model).open && !kz::expr::getTextFileInfo(model).path.empty();
     if (const kz::TableSlot* master = model.Slot(0)) {
-        c.masterPath = master->path;
+        // A table file opened by a name relative to the folder the program
+        // was started in is stored by its whole path: another program, or
+        // this one started elsewhere, reads it from another folder. An SQL
+        // table's name is no file name and stays as it is.
+        c.masterPath = sql ? master->path : kz::files::fullPath(master->path);
         c.alias = master->alias;
         // The index, key type and scope the master table dialog applied
         // live in the model only: the content keeps what was last read.
         storeMasterIndexAndScope(c, model);
         const std::string reportPath(doc.paths.get(kz::kPathReportFile));
-        c.masterInReportDir = !reportPath.empty() && std::filesystem::path(reportPath).parent_path() ==
-                                                         std::filesystem::path(master->path).parent_path();
+        c.masterInReportDir =
+            !reportPath.empty() && std::filesystem::path(kz::files::fullPath(reportPath)).parent_path() ==
+                                       std::filesystem::path(c.masterPath).parent_path();
     }
     const kz::UnitMetrics metrics = layoutMetrics(doc);
     auto placementOf = [&](int index) -> const FieldPlacement* {

@@ -11,6 +11,7 @@
 #include "listing/spec_common.h"
 #include "model/composite.h"
 #include "platform/strings/message_text.h"
+#include "services/build_number.h"
 #include "services/text_helpers.h"
 
 namespace kz::listing {
@@ -34,7 +35,7 @@ std::string ListingEnvironment::platform() const {
 }
 
 std::string ListingEnvironment::version() const { return messageText(kStrProductVersion); }
-std::string ListingEnvironment::build() const { return KZ_PROJECT_VERSION; }
+std::string ListingEnvironment::build() const { return kBuildNumber; }
 
 const ListingEnvironment& systemEnvironment() {
     static const ListingEnvironment env;

@@ -367,47 +367,76 @@ int FieldColumnWidth(const WizardState& state, const std::string& name) {
 
 ColumnLayout ComputeColumnLayout(const WizardState& state, const ColumnReportChoices& c) {
     ColumnLayout layout{};
-    int used = 0;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         auto& slot = layout[i];
         if (!c.headings[i].empty()) slot.width = static_cast<int>(c.headings[i].size()) + 1;
         int w = FieldColumnWidth(state, c.fields[i]);
-        // A numeric column holds its widest total.
+        // A numeric column is as wide as it prints: its widest total's
+        // digits and decimals.
         if (const FieldDef* f = fieldOf(state, c.fields[i]); f && f->type == kTypeNumeric) {
             const FieldSize size = numericColumnSize(state, c, i, *f);
-            w = std::max(w, size.width + size.decimals);
+            w = std::max(size.width + size.decimals, 1);
         }
         if (w > slot.width) slot.width = w;
-        if (slot.width != 0) {
-            slot.digit = FieldAlignCode(state, c.fields[i]);
-            ++used;
-        }
+        if (slot.width != 0) slot.digit = FieldAlignCode(state, c.fields[i]);
     }
-    int total = 0, flexible = 0;
+    int total = 0, flexible = 0, gaps = 0;
+    bool first = true;
     for (const auto& slot : layout) {
+        if (slot.digit.empty()) continue;
         total += slot.width;
         if (leftAligned(slot.digit)) flexible += slot.width;
+        // A tenth of an inch before every column but a first left-aligned
+        // one, which starts at the margin (as the columns are placed).
+        if (!first || !leftAligned(slot.digit)) ++gaps;
+        first = false;
     }
-    // The line holds the columns and the tenth-inch gaps around them (a
-    // fifth of an inch between two columns), each column as wide as the
-    // designer makes its characters.
+    // The line holds the columns and the gaps between them, each column as
+    // wide as the designer makes its characters.
     const ItemGeometry g = geometryOf(state);
-    const int gaps = g.inches(0.2 * used);
-    const auto fits = static_cast<float>((pageWidthPixels(state, g) - gaps) / g.fieldWidth(1));
-    const float line = std::min(state.lineChars, fits);
+    const int free = pageWidthPixels(state, g) - gaps * g.inches(0.1);
+    const auto fits = static_cast<long>(std::floor(
+        std::min(static_cast<double>(state.lineChars), static_cast<double>(std::max(free, 0)) / g.fieldWidth(1))));
     // Columns that fit keep their widths: headings and values print whole.
-    if (flexible == 0 || static_cast<float>(total) <= line) return layout;
-    // Otherwise the left-aligned columns give up what the line lacks, each
-    // in proportion to its width; numeric, date and time columns keep
-    // theirs, and no column grows.
-    long room = roundHalfEven(static_cast<double>(line - static_cast<float>(total - flexible)));
-    if (room < 10) room = 10;
-    for (auto& slot : layout) {
+    if (flexible == 0 || total <= fits) return layout;
+    // Otherwise the left-aligned columns give up what the line lacks and no
+    // more, each in proportion to its width, none below 3 characters;
+    // numeric, date and time columns keep theirs, and no column grows.
+    const long room = std::max(fits - (total - flexible), 0L);
+    std::vector<std::pair<double, std::size_t>> share;  // what rounding took, slot
+    long given = 0;
+    std::array<int, kColumnSlots> wanted{};
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        auto& slot = layout[i];
         if (!leftAligned(slot.digit)) continue;
-        auto b =
-            static_cast<long>(std::floor((static_cast<double>(slot.width) * static_cast<double>(room)) / flexible));
-        if (b < 3) b = 3;
-        if (slot.width > b) slot.width = static_cast<int>(b);
+        wanted[i] = slot.width;
+        const double exact = static_cast<double>(slot.width) * static_cast<double>(room) / flexible;
+        const int b = std::clamp(static_cast<int>(std::floor(exact)), std::min(3, slot.width), slot.width);
+        share.emplace_back(exact - std::floor(exact), i);
+        slot.width = b;
+        given += b;
+    }
+    // What rounding down left over goes a character at a time to the
+    // columns it took most from; what the 3-character floor took beyond the
+    // room comes back from the widest columns.
+    std::stable_sort(share.begin(), share.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (bool grew = true; given < room && grew;) {
+        grew = false;
+        for (const auto& [part, i] : share) {
+            if (given >= room) break;
+            if (layout[i].width >= wanted[i]) continue;
+            ++layout[i].width;
+            ++given;
+            grew = true;
+        }
+    }
+    while (given > room) {
+        ColumnLayoutSlot* widest = nullptr;
+        for (const auto& [part, i] : share)
+            if (layout[i].width > 3 && (!widest || layout[i].width > widest->width)) widest = &layout[i];
+        if (!widest) break;
+        --widest->width;
+        --given;
     }
     return layout;
 }
@@ -426,7 +455,12 @@ std::vector<ColumnPlace> PlaceColumns(const WizardState& state, const ColumnRepo
         ColumnPlace place;
         place.slot = i;
         place.digit = slot.digit;
-        place.heading = scriptText(c.headings[si].substr(0, static_cast<std::size_t>(std::max(slot.width - 1, 0))));
+        // A heading cut by its column keeps as many characters as the
+        // column's values print.
+        const std::string& caption = c.headings[si];
+        const bool whole = static_cast<int>(caption.size()) + 1 <= slot.width;
+        place.heading =
+            scriptText(whole ? caption : caption.substr(0, static_cast<std::size_t>(std::max(slot.width, 0))));
         // The column's room: a tenth of an inch after the one before (the
         // first left-aligned column starts at the margin).
         const int start = leftAligned(slot.digit) && running == 0 ? 0 : running + tenth;

@@ -90,6 +90,16 @@ std::filesystem::path toNativePath(std::string_view ansiPath) {
 
 std::string fromNativePath(const std::filesystem::path& path) { return codepage::fromUtf8(path.string()); }
 
+std::string fullPath(std::string_view ansiPath) {
+    if (ansiPath.empty() || static_cast<unsigned char>(ansiPath[0]) == 0xFF || isSeparator(ansiPath[0]) ||
+        hasDrive(ansiPath))
+        return std::string(ansiPath);
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return std::string(ansiPath);
+    return fromNativePath((here / toNativePath(ansiPath)).lexically_normal());
+}
+
 namespace {
 
 // Walks the components of a native path, matching each one without case

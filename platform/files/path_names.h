@@ -39,6 +39,11 @@ const std::filesystem::path& uncRoot();
 std::filesystem::path toNativePath(std::string_view ansiPath);
 // A Linux path back as ANSI text (for storing and showing).
 std::string fromNativePath(const std::filesystem::path& path);
+// The whole path of a name: a relative one is taken in the current folder
+// (where the program opened it), so that it still names the same file when
+// read by a program started elsewhere. A rooted, drive or share name, and
+// a special one (first byte 0xFF), come back unchanged.
+std::string fullPath(std::string_view ansiPath);
 
 // The existing file or folder a stored name means: the mapped path when it
 // exists, otherwise each component matched without regard to case in its

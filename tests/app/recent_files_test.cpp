@@ -29,13 +29,33 @@ TEST(RecentFiles, KeepsSixNewestFirstAndMovesAReopenedFileUp) {
     EXPECT_EQ(list.entries()[0], "/r/report4.kzd");
     list.Add("/r/LIB.QV5");
     EXPECT_EQ(list.entries()[0], "/r/LIB.QV5");
+}
 
+// The list holds files that exist: one removed since it was listed (the
+// in-use copy "Copy of held (2).kzd" goes when the designer ends) is
+// neither saved nor offered again.
+TEST(RecentFiles, HoldsOnlyFilesThatExist) {
     kz::test::TempDir dir;
     const std::string profile = (dir / "kzd.ini").string();
+    kz::RecentFileList list(false);
+    for (const char* name : {"a.kzd", "Copy of held (2).kzd", "LIB.QV5"}) {
+        kz::test::writeFile(dir / name, "x");
+        list.Add((dir / name).string());
+    }
     list.Save(profile);
     kz::RecentFileList again(false);
     again.Load(profile);
     EXPECT_EQ(again.entries(), list.entries());
+
+    std::filesystem::remove(dir / "Copy of held (2).kzd");
+    kz::RecentFileList loaded(false);
+    loaded.Load(profile);
+    const std::vector<std::string> kept = {(dir / "LIB.QV5").string(), (dir / "a.kzd").string()};
+    EXPECT_EQ(loaded.entries(), kept);
+    list.Save(profile);  // the list of a designer still running
+    EXPECT_EQ(kz::SettingsFile(profile).getString("Recent File List", "File3", "", 4096), "");
+    loaded.Load(profile);
+    EXPECT_EQ(loaded.entries(), kept);
 }
 
 TEST(RecentFiles, MenuTextsAndShortenedPaths) {

@@ -197,5 +197,27 @@ TEST_F(ViewerPrinterOutput, ARunThroughTheRunTimeLibraryOffersThePreviewToo) {
     EXPECT_TRUE(hook.shown().empty());
 }
 
+// RI_REPPICK=? lets the person choose the report: the viewer asks through
+// the programs' own file dialog (its filter lists each pattern in both
+// letter cases, a folder typed in it opens), and the chosen report runs.
+TEST_F(ViewerPrinterOutput, TheReportChooserIsTheProgramsFileDialog) {
+    const auto pdf = folder.root / "chosen.pdf";
+    const auto path = folder.root / "keys.txt";
+    test::writeFile(
+        path, "RI_REPPICK=?\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf.string() + "\nRI_DISPERR=N\n");
+    hook.answerFile(report.string());
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.root.path());
+    CKzApp viewer({Edition::Xbase, Role::Viewer}, folder.binFolder());
+    EXPECT_TRUE(viewer.InitInstance({path.string()}));
+    viewer.RunViewer();
+    std::filesystem::current_path(here);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown()[0].kind, ui::ShownWindow::File);
+    EXPECT_EQ(hook.shown()[0].name, "FileOpen");
+    EXPECT_EQ(hook.shown()[0].caption, "Open Report");
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
 }  // namespace
 }  // namespace kz

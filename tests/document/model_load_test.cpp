@@ -247,7 +247,7 @@ TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {
     ASSERT_EQ(c.items.size(), 4u);
     const auto& made = std::get<RelatedTableItem>(c.items[1].item);
     EXPECT_EQ(made.linkField, "AMOUNT");
-    EXPECT_EQ(made.path, (dir / "CUST.DBF").string());
+    EXPECT_EQ(made.path, "CUST.DBF");  // beside the master table: by its name
     EXPECT_EQ(made.alias, "CUST");
     EXPECT_EQ(made.flags, 0xA0);
     EXPECT_EQ(made.partialLength.value_or(0), 4);

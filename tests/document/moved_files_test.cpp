@@ -231,3 +231,55 @@ TEST_F(MovedFiles, ATableFoundByTheUserLeavesTheReportChanged) {
     EXPECT_TRUE(kz::codepage::equalNoCase(kz::files::fileNamePart(model->Slot(0)->path), "renamed.dbf"))
         << model->Slot(0)->path;
 }
+
+// A report opened by a name relative to the folder its program was started
+// in (kzd data/r.kzd) is saved with its tables' whole paths: read from any
+// other folder it finds them without a search.
+TEST_F(MovedFiles, AReportOpenedByARelativeNameStoresWholePaths) {
+    const fs::path report = dir / "data" / "r.kzd";
+    {
+        CKzDoc saving;
+        auto* model = new kz::CKzComposite;
+        kz::XbaseTables::attach(*model);
+        saving.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        saving.NewEmptyReport();
+        saving.paths.set(kz::kPathReportFile, report.string());
+        saving.content.masterPath = (dir / "data" / "ndx-char.dbf").string();
+        saving.content.index = MasterIndex{'C', 10, "ndx-char.ndx", std::nullopt};
+        ASSERT_EQ(loadContentIntoModel(saving, *model).outcome, kz::Outcome::Done);
+        ASSERT_EQ(saving.SaveReportFile(report), kz::Outcome::Done);
+    }
+    const fs::path started = fs::current_path();
+    fs::create_directories(dir / "elsewhere");
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{started};
+    // Opened and saved as "data/r.kzd" from the report's parent folder.
+    fs::current_path(dir.path());
+    {
+        CKzDoc relative;
+        auto* model = new kz::CKzComposite;
+        kz::XbaseTables::attach(*model);
+        relative.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        relative.paths.set(kz::kPathReportFile, "data/r.kzd");
+        ASSERT_EQ(relative.OpenReportFile("data/r.kzd"), kz::Outcome::Done);
+        ASSERT_EQ(relative.SaveReportFile("data/r.kzd"), kz::Outcome::Done);
+    }
+    for (const fs::path& from : {dir / "elsewhere", dir / "data", fs::path("/")}) {
+        fs::current_path(from);
+        recorder.texts.clear();
+        CKzDoc reopened;
+        auto* model = new kz::CKzComposite;
+        kz::XbaseTables::attach(*model);
+        reopened.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        reopened.fileLocator = &locator;
+        ASSERT_EQ(reopened.OpenReportFile(report), kz::Outcome::Done) << from;
+        EXPECT_TRUE(locator.asked.empty()) << from;
+        EXPECT_TRUE(recorder.texts.empty()) << from;
+        EXPECT_EQ(reopened.content.masterPath, (fs::canonical(dir.path()) / "data" / "ndx-char.dbf").string()) << from;
+        EXPECT_TRUE(reopened.content.masterInReportDir) << from;
+        EXPECT_EQ(reopened.content.index.path, "ndx-char.ndx") << from;
+        EXPECT_TRUE(model->source().hasIndex(0)) << from;
+    }
+}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "document/export_entries.h"
 #include "document/kz_doc.h"
@@ -28,9 +29,20 @@ inline int runShell(const std::string& command) {
 
 inline std::string builtProgram(const char* name) { return (buildFolder() / "bin" / name).string(); }
 
+// The pivot's value field and how it is totalled, and whether the export
+// gives the summary or the detail.
+struct PivotValueChoice {
+    const char* field = "AMOUNT";
+    int type = xtab::kValueSum;
+    bool summary = false;
+};
+
 // Makes <folder>/orders.kzd over a copy of the sample table (orders.dbf
-// beside it) with the export entry "Pivot".
-inline void makePivotSampleReport(const std::filesystem::path& folder) {
+// beside it) with the export entry "Pivot": rows CITY, columns MONTHNO and
+// the value chosen. The dialog's messages go to said when it is given;
+// without it, none is expected.
+inline void makePivotSampleReport(const std::filesystem::path& folder, const PivotValueChoice& value = {},
+                                  std::vector<std::string>* said = nullptr) {
     std::filesystem::copy_file(sourceFile("samples/orders.dbf"), folder / "orders.dbf");
     std::string script = readFile(sourceFile("samples/orders.spt"));
     const std::size_t record = script.find("[Record]\n");
@@ -63,14 +75,17 @@ inline void makePivotSampleReport(const std::filesystem::path& folder) {
     };
     add("CITY", xtab::kIdRows);
     add("MONTHNO", xtab::kIdColumns);
-    add("AMOUNT", xtab::kIdValues);
-    m.valueTypeChosen(xtab::kValueSum);
-    m.summary = false;
+    add(value.field, xtab::kIdValues);
+    m.valueTypeChosen(value.type);
+    m.summary = value.summary;
     m.command(xtab::kIdSummary);
     m.finish(false, {});
     xtab::StoreExportSpec(call, spec);
     expr::setActiveExportHost(nullptr);
-    EXPECT_TRUE(messages.said.empty()) << messages.said[0];
+    if (said)
+        *said = messages.said;
+    else
+        EXPECT_TRUE(messages.said.empty()) << messages.said[0];
     entries.store(doc.content.exportEntries);
     ASSERT_EQ(doc.SaveReportFile(report), Outcome::Done);
     doc.SetRecordModel(nullptr, nullptr);

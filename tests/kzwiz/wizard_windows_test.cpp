@@ -92,9 +92,9 @@ TEST_F(WizardWindowsTest, ColumnarReportThroughItsFourSteps) {
     const std::string text = scriptText();
     EXPECT_TRUE(text.starts_with("; Title: \r\n; Command: ")) << text;
     for (const char* line :
-         {"[PageHeader]", "TextField=\"Customer\", F,0.00, 0, U", "TextField=\"AMOUNT\", F,2.42, 2, U",
-          "CharField=CUSTOMER, F,0.0, 0, , 22", "NumField=AMOUNT, F,2.0, 2, , 9,2",
-          "TextField=\"Orders\", F, 3.50, 1, B", "CalcNum=wizGrTot1, F, 2.0, 2, , 9, 2, 0, 1, AMOUNT, G, A, T",
+         {"[PageHeader]", "TextField=\"Customer\", F,0.00, 0, U", "TextField=\"AMOUNT\", F,2.31, 2, U",
+          "CharField=CUSTOMER, F,0.0, 0, , 22", "NumField=AMOUNT, F,1.9, 2, , 9,2",
+          "TextField=\"Orders\", F, 3.50, 1, B", "CalcNum=wizGrTot1, F, 1.9, 2, , 9, 2, 0, 1, AMOUNT, G, A, T",
           "Menu=FilePrintPreview", "[Sort]"})
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     EXPECT_TRUE(text.ends_with("SortField1=CUSTOMER\r\n")) << text;
@@ -131,9 +131,9 @@ TEST_F(WizardWindowsTest, GroupedReportFinishedFromItsFirstStep) {
     EXPECT_EQ(finished, std::vector<int>{wiz::kExitScriptWritten});
     const std::string text = scriptText();
     for (const char* line : {"[GroupHeader1]\r\n[GroupHeader1]\r\nCharField=CITY, F, 0.0, 0, BI, 14",
-                             "[GroupHeader1]\r\nTextField=\"AMOUNT\", F,0.64, 2, U",
-                             "CalcNum=wizGpTot0, F, 0.3, 2, , 8, 2, 0, 2, AMOUNT, 1, A, T",
-                             "CalcNum=wizGrTot0, F, 0.3, 2, , 8, 2, 0, 2, AMOUNT, G, A, T", "SortField1=CITY"})
+                             "[GroupHeader1]\r\nTextField=\"AMOUNT\", F,0.44, 2, U",
+                             "CalcNum=wizGpTot0, F, 0.1, 2, , 8, 2, 0, 2, AMOUNT, 1, A, T",
+                             "CalcNum=wizGrTot0, F, 0.1, 2, , 8, 2, 0, 2, AMOUNT, G, A, T", "SortField1=CITY"})
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
 }
 

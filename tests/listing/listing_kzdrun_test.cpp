@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/dialogs/message_sink.h"
+#include "services/build_number.h"
 #include "tests/listing/listing_fixture.h"
 #include "tests/support/pdf_text_lines.h"
 #include "tests/support/test_support.h"
@@ -13,7 +15,9 @@
 namespace kz::listing::test {
 namespace {
 
-std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
+std::string program(const char* name) {
+    return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string();
+}
 
 int runViewer(const kz::test::TempDir& dir, const std::string& keys, const std::string& options = {}) {
     kz::test::writeFile(dir / "keys.txt", keys);
@@ -62,6 +66,10 @@ TEST_F(ViewerListing, PrintsToAPdfWhoseTextIsTheListing) {
             continue;
         EXPECT_EQ(printed[i], e) << "line " << i + 1;
     }
+    // The header's build is the one the About box and the title screen show.
+    EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
+        return line.find(std::string("Build: ") + kz::kBuildNumber) != std::string::npos;
+    }));
 }
 
 TEST_F(ViewerListing, ShowsInThePreview) {

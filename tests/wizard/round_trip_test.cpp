@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 
 #include "document/kz_doc.h"
 #include "document/label_stocks.h"
@@ -155,6 +156,91 @@ TEST(WizardRoundTrip, GroupedReportPrintsEachGroupsTotal) {
     EXPECT_LT(osloTotal, rome);
     EXPECT_LT(rome, romeTotal);
     EXPECT_LT(romeTotal, grand);
+}
+
+// Seven text columns of 40 characters and an amount, one record whose
+// texts fill their fields (no blank, so that each is one word of the PDF).
+std::string wideColumns() {
+    std::string b = kz::doctest::dbfTable({{"T0", 'C', 40, 0},
+                                           {"T1", 'C', 40, 0},
+                                           {"T2", 'C', 40, 0},
+                                           {"T3", 'C', 40, 0},
+                                           {"T4", 'C', 40, 0},
+                                           {"T5", 'C', 40, 0},
+                                           {"T6", 'C', 40, 0},
+                                           {"N", 'N', 10, 2}});
+    b.pop_back();
+    b[4] = 1;
+    b += ' ';
+    for (int i = 0; i < 7; ++i) b += "V" + std::to_string(i) + std::string(38, 'x');
+    b += "1234567.89";
+    return b + "\x1A";
+}
+
+struct PdfWord {
+    double left, right;
+    std::string text;
+};
+
+std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
+    const std::string xml = kz::test::commandOutput("pdftotext -bbox '" + pdf.string() + "' -");
+    static const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    std::vector<PdfWord> words;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+    return words;
+}
+
+// Wide columns that overflow the line fill it as printed: the amount, the
+// last column, ends within a tenth of an inch (the gap between columns) of
+// the right margin and nothing passes it; each text column's heading is
+// cut where its values are.
+TEST(WizardRoundTrip, WideColumnsFillTheLineAndHeadingsAreCutWithTheirValues) {
+    for (const std::size_t count : {5u, 8u}) {
+        SCOPED_TRACE(std::to_string(count) + " columns");
+        kz::test::TempDir dir;
+        kz::test::writeFile(dir / "CUST.DBF", wideColumns());
+        WizardState s = test::stateWithFields(
+            {"T0=0,40", "T1=0,40", "T2=0,40", "T3=0,40", "T4=0,40", "T5=0,40", "T6=0,40", "N=1,10,2"});
+        s.masterDir = dir.path().string() + "/";
+        s.masterFileName = "CUST.DBF";
+        s.headerComments = {"; Title: ", "; Product: KZD"};
+        // The designer's pitch, as its input file gives it.
+        s.charsPerInch = 10;
+        s.lineChars = 75;
+        ColumnReportChoices c;
+        c.title = c.pageFooter = c.summary = false;
+        c.pageHeader = c.record = true;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            c.fields[i] = "T" + std::to_string(i);
+            c.headings[i] = "H" + std::to_string(i) + std::string(30, 'h');
+        }
+        c.fields[count - 1] = "N";
+        c.headings[count - 1] = "Amount";
+        s.columnNumericField[count - 1] = "N";
+        ASSERT_NO_FATAL_FAILURE(makeReport(dir.path(), ColumnScript(s, c), dir / "wide.kzd"));
+        pdfText(dir.path(), dir / "wide.kzd");
+        const std::vector<PdfWord> words = pdfWords(dir / "out.pdf");
+        auto find = [&](const std::string& start) -> const PdfWord* {
+            for (const PdfWord& w : words)
+                if (w.text.starts_with(start)) return &w;
+            return nullptr;
+        };
+        const PdfWord* first = find("V0");
+        const PdfWord* amount = find("1234567.89");
+        ASSERT_TRUE(first && amount);
+        const double margin = first->left + 7.5 * 72, gap = 0.1 * 72;
+        EXPECT_LE(amount->right, margin + 0.5);
+        EXPECT_GE(amount->right, margin - gap - 0.5);
+        for (const PdfWord& w : words) EXPECT_LE(w.right, margin + 0.5) << w.text;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const PdfWord* heading = find("H" + std::to_string(i));
+            const PdfWord* value = find("V" + std::to_string(i));
+            ASSERT_TRUE(heading && value) << i;
+            EXPECT_EQ(heading->text.size(), value->text.size()) << heading->text << " " << value->text;
+        }
+    }
 }
 
 TEST(WizardRoundTrip, LabelReportsOfAStockAndOfTypedSizes) {

@@ -4,6 +4,7 @@
 // choices records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -111,14 +112,14 @@ TEST(ScriptWriter, GroupedGoldenWithTheTitleTrashedAndNoSort) {
                                          "CharField=CITY, F, 0.0, 0, BI, 20",
                                          "[GroupHeader1]",
                                          "TextField=\"Name\", F,0.00, 0, U",
-                                         "TextField=\"Amount\", F,2.83, 2, U",
+                                         "TextField=\"Amount\", F,2.73, 2, U",
                                          "[Record]",
                                          "CharField=NAME, F,0.0, 0, , 27",
-                                         "NumField=AMOUNT, F,2.5, 2, , 8,2",
+                                         "NumField=AMOUNT, F,2.4, 2, , 8,2",
                                          "[GroupFooter1]",
-                                         "CalcNum=wizGpTot1, F, 2.5, 2, , 8, 2, 0, 2, AMOUNT, 1, A, T",
+                                         "CalcNum=wizGpTot1, F, 2.4, 2, , 8, 2, 0, 2, AMOUNT, 1, A, T",
                                          "[Summary]",
-                                         "CalcNum=wizGrTot1, F, 2.5, 2, , 8, 2, 0, 4, AMOUNT, G, A, T",
+                                         "CalcNum=wizGrTot1, F, 2.4, 2, , 8, 2, 0, 4, AMOUNT, G, A, T",
                                          ""}));
 }
 
@@ -128,15 +129,16 @@ TEST(ScriptWriter, ColumnsShrinkOnlyAsMuchAsTheLineNeeds) {
         std::vector<std::string> fields;
         std::vector<int> widths;
     } const cases[] = {
-        // The line less a fifth of an inch a column, at 96 pixels an inch:
-        // 80 characters for four columns, 82 for three, 85 for two.
-        {"four that fit keep their widths", {"ID=0,8", "A=0,18", "N=1,18,2", "M=1,18,2"}, {10, 20, 22, 22}},
-        {"two of exactly the line", {"A=0,41", "B=0,40"}, {43, 42}},
-        {"one character over", {"A=0,42", "B=0,40"}, {43, 41}},
-        {"three of 50 on 82", {"A=0,48", "B=0,48", "C=0,48"}, {27, 27, 27}},
-        {"60, 60 and a number of 12: 70 left", {"A=0,58", "B=0,58", "N=1,8,2"}, {35, 35, 12}},
-        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {73, 12}},
-        {"never below 3", {"N=1,68,0", "C=0,98", "D=0,2"}, {70, 11, 3}},
+        // The line less a tenth of an inch between two columns, at 96
+        // pixels an inch and 8 pixels a character: 86 characters for four
+        // columns, 87 for three, 88 for two. A number counts as it prints.
+        {"four that fit keep their widths", {"ID=0,8", "A=0,18", "N=1,18,2", "M=1,18,2"}, {10, 20, 20, 20}},
+        {"two of exactly the line", {"A=0,44", "B=0,40"}, {46, 42}},
+        {"one character over", {"A=0,45", "B=0,40"}, {46, 42}},
+        {"three of 50 on 87", {"A=0,48", "B=0,48", "C=0,48"}, {29, 29, 29}},
+        {"60, 60 and a number of 10: 77 left", {"A=0,58", "B=0,58", "N=1,8,2"}, {39, 38, 10}},
+        {"a memo column shrinks too", {"M=4,200", "N=1,8,2"}, {78, 10}},
+        {"never below 3, the rest from the widest", {"N=1,68,0", "C=0,98", "D=0,2"}, {68, 15, 3}},
     };
     for (const Case& k : cases) {
         const WizardState s = test::stateWithFields(k.fields);
@@ -145,6 +147,50 @@ TEST(ScriptWriter, ColumnsShrinkOnlyAsMuchAsTheLineNeeds) {
         const ColumnLayout layout = ComputeColumnLayout(s, c);
         for (std::size_t i = 0; i < k.widths.size(); ++i) EXPECT_EQ(layout[i].width, k.widths[i]) << k.what << i;
     }
+}
+
+// Wide columns that overflow the line fill it: the last column ends within
+// one column gap (a tenth of an inch) of the right margin and nothing
+// passes it; a heading cut by its column keeps as many characters as the
+// column's values print. Five and eight columns, text and numbers mixed,
+// at pitches that do and do not divide the screen's inch.
+TEST(ScriptWriter, OverflowingColumnsFillTheLine) {
+    for (const int ppi : {96, 120})
+        for (const int cpi : {10, 12, 15, 17})
+            for (const std::size_t count : {5u, 8u}) {
+                std::vector<std::string> fields;
+                for (std::size_t i = 0; i < count; ++i)
+                    fields.push_back("F" + std::to_string(i) + (i % 3 == 2 ? "=1,9,2" : "=0,40"));
+                WizardState s = test::stateWithFields(fields);
+                s.screenDpi = ppi;
+                s.charsPerInch = static_cast<std::int16_t>(cpi);
+                s.lineChars = 7.5f * static_cast<float>(cpi);
+                ColumnReportChoices c;
+                for (std::size_t i = 0; i < count; ++i) {
+                    c.fields[i] = s.fields[i].name;
+                    c.headings[i] = i % 3 == 2 ? "Amount" : "A heading of column " + std::to_string(i) + ", long";
+                }
+                const ColumnLayout layout = ComputeColumnLayout(s, c);
+                const std::vector<ColumnPlace> places = PlaceColumns(s, c, layout);
+                ASSERT_EQ(places.size(), count);
+                const ItemGeometry g(ppi, cpi);
+                const int page = g.inches(7.5), gap = g.inches(0.1);
+                const std::string what = std::to_string(ppi) + "/" + std::to_string(cpi) + " x" + std::to_string(count);
+                int end = 0;
+                for (const ColumnPlace& p : places) {
+                    const int right = g.fieldLeft(p.fieldTenths) + g.fieldWidth(p.columns);
+                    EXPECT_LE(right, page) << what << " slot " << p.slot;
+                    end = std::max(end, right);
+                    if (p.digit == "0") {
+                        const int values = layout[static_cast<std::size_t>(p.slot)].width;
+                        EXPECT_EQ(p.size, std::to_string(values)) << what;
+                        const std::size_t whole = c.headings[static_cast<std::size_t>(p.slot)].size();
+                        EXPECT_EQ(p.heading.size(), std::min(whole, static_cast<std::size_t>(values)))
+                            << what << " " << p.heading;
+                    }
+                }
+                EXPECT_GE(end, page - gap) << what;
+            }
 }
 
 // A sum is as wide as one over every record of the table (its field's
@@ -194,7 +240,8 @@ TEST(ScriptWriter, TotalsFitTheirSums) {
                 EXPECT_NE(line.find(", 2, , " + digits + ", " + decimals + ", 0, "), std::string::npos) << line;
             }
         }
-        EXPECT_EQ(ComputeColumnLayout(s, c)[0].width, std::max(FieldColumnWidth(s, "N"), k.digits + k.decimals));
+        // A number counts as wide as it prints (its heading's "N" and a blank are less).
+        EXPECT_EQ(ComputeColumnLayout(s, c)[0].width, k.digits + k.decimals);
     }
 }
 
@@ -292,14 +339,16 @@ TEST(ScriptWriter, HeadingWithoutFieldMemoAndCutHeadings) {
     c.headings = {"Just a heading", "Notes", "", "A much longer heading than its column", "", "", "", ""};
     c.fields = {"", "NOTES", "A", "B", "", "", "", ""};
     const std::string script = ColumnScript(s, c);
-    // All four shrink (147 characters on 82). Slot 0: a heading alone keeps
-    // its place; the memo heading is left-aligned; headings are cut to
-    // their columns.
-    EXPECT_NE(script.find("TextField=\"Just a \", F,0.00, 0, U\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("TextField=\"Notes\", F,0.80, 0, U\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("CharField=NOTES, F,0.8, 3, , 6\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("CharField=A, F,1.4, 0, , 32\r\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("TextField=\"A much longer heading than its \", F,4.10, 0, U"), std::string::npos) << script;
+    // All four shrink (147 characters on 86) to 9, 7, 35 and 35. Slot 0: a
+    // heading alone keeps its place; the memo heading is left-aligned;
+    // headings are cut where their columns' values are.
+    EXPECT_NE(script.find("TextField=\"Just a he\", F,0.00, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"Notes\", F,0.90, 0, U\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=NOTES, F,0.9, 3, , 7\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("CharField=A, F,1.5, 0, , 35\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("TextField=\"A much longer heading than its colu\", F,4.50, 0, U"), std::string::npos)
+        << script;
+    EXPECT_NE(script.find("CharField=B, F,4.5, 0, , 35\r\n"), std::string::npos) << script;
     EXPECT_EQ(script.find("Field=, "), std::string::npos);
 }
 
