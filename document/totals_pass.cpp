@@ -282,6 +282,9 @@ EngineError RunTotalsPass(CKzComposite& model, TotalsPassHooks& hooks, bool& mus
         while (reader.next(c))
             if (FieldEntry* e = model.GetFieldEntry(c.fieldId)) e->fieldFlags |= kFfUsed;
     }
+    // The run's own filter selects the records of this pass too: its entry
+    // and what it reads are evaluated with every record.
+    if (FieldEntry* filter = model.GetFieldEntry(model.controlFilterField)) filter->fieldFlags |= kFfUsed;
     hooks.propagateUsedMarks();
     // 10. Records in group order for their totals alone are read once from
     // the tables instead, where the report allows it.

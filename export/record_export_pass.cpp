@@ -185,6 +185,7 @@ bool RecordExportPass::DetectGroupBreaks() {
             break;
         }
     }
+    breakLevel_ = breakLevel;
     if (breakLevel < 0) return false;
     for (int level = breakLevel; level < groupCount_; ++level) {
         run::RunGroupLevel& g = layout_.groups[static_cast<std::size_t>(level)];

@@ -96,6 +96,9 @@ public:
     int memosCut() const { return memosCut_; }
 
     int OnRecordRead(int type, int field) override;
+    // The outermost group breaking at the record just read: each group's
+    // pre-processed totals are read again from there, as the page does.
+    int breakingLevel() const override { return breakFound_ ? breakLevel_ : -1; }
 
 private:
     bool RecordExportPassOnce();
@@ -130,6 +133,7 @@ private:
     int groupCount_ = 0;
     std::array<std::array<std::uint8_t, run::kGroupValueSize>, 8> groupValues_{};
     bool breakFound_ = false;
+    int breakLevel_ = -1;  // the outermost level breaking, while breakFound_
     int recordsRead_ = 0;
     int linesWritten_ = 0;
     int memosCut_ = 0;

@@ -1,5 +1,6 @@
 #include "model/composite.h"
 
+#include "model/totals_work_files.h"
 #include "services/space_dot.h"
 
 namespace kz {
@@ -63,9 +64,11 @@ void CKzComposite::ResetModel() {
     // Closing the master table ends its scope; a pass's state goes with it.
     ResetScope();
     scan = ScanState{};
-    // The run's work files go with the report.
+    // The run's work files go with the report, the totals counted for it
+    // too: nothing of a closed report stays in the work folder.
     CloseRunFiles(true);
     DeleteComponentsFile();
+    DeleteTotalsFiles(*this);
     for (int i = 0; i < kMaxTables; ++i)
         if (tables[i]) FreeTableSlot(i);
     CloseTextFile();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/composite.h"
+#include "model/totals_work_files.h"
 #include "platform/files/file_ops.h"
 
 namespace kz {
@@ -75,6 +76,16 @@ std::uint32_t CKzComposite::GetBufferedValueSize(const FieldEntry* entry) const 
 void CKzComposite::CloseTotalsFile() {
     totals.file.close();
     for (TotalsLevel& l : totals.levels) l.totals.clear();
+}
+
+void DeleteTotalsFiles(CKzComposite& model) {
+    model.CloseTotalsFile();
+    model.totals.indexFile.close();
+    for (std::string* name : {&model.totals.fileName, &model.totals.indexPath}) {
+        if (!name->empty()) files::removeFile(*name);
+        name->clear();
+    }
+    model.engine.preTotalsChanged = 1;
 }
 
 EngineError CKzComposite::SetupTotalsLevels(bool sortedByTotals) {

@@ -7,8 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "model/query/query_compiler.h"
 #include "model/query_code.h"
 #include "platform/codepage/codepage.h"
+#include "platform/strings/message_text.h"
+#include "run/pass/run_strings.h"
 #include "services/calendar.h"
 #include "services/date_text.h"
 
@@ -249,14 +252,24 @@ public:
         if (!s || pos_ != tokens_.size()) return std::nullopt;
         return s;
     }
+    // The brackets nest deeper than the viewer's query compiler follows.
+    bool tooDeep() const { return tooDeep_; }
 
 private:
     bool at(Token::Kind k) const { return pos_ < tokens_.size() && tokens_[pos_].kind == k; }
 
     std::optional<std::string> primary() {
         if (at(Token::Open)) {
+            // Each bracket is one call deeper: a query from a file may nest
+            // them as deep as its length allows.
+            if (depth_ >= kMaxQueryBracketDepth) {
+                tooDeep_ = true;
+                return std::nullopt;
+            }
             ++pos_;
+            ++depth_;
             auto inner = sequence(false);
+            --depth_;
             if (!inner || !at(Token::Close)) return std::nullopt;
             ++pos_;
             return inner;
@@ -281,6 +294,8 @@ private:
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     bool sql_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 }  // namespace
@@ -289,6 +304,16 @@ QueryFilter queryFilterOf(const doc::ReportContent& content) {
     QueryFilter out;
     if (content.queryCode.empty()) {
         out.ok = true;
+        return out;
+    }
+    // What the viewer refuses to compile, it refuses to run: the filter
+    // is refused in the viewer's words.
+    const std::string tooComplex = messageText(run::kStrQueryTooComplex);
+    QueryCompileOptions compile;
+    compile.sqlEdition = content.sqlEdition;
+    std::vector<std::uint8_t> compiled;
+    if (CompileQuery(content.queryCode, compile, compiled) == QueryCompileError::TooComplex) {
+        out.error = tooComplex;
         return out;
     }
     std::vector<std::uint8_t> code = content.queryCode;
@@ -320,9 +345,11 @@ QueryFilter queryFilterOf(const doc::ReportContent& content) {
         out.error = "The report's query cannot be read";
         return out;
     }
-    auto text = Joiner(std::move(tokens), content.sqlEdition).run();
+    Joiner joiner(std::move(tokens), content.sqlEdition);
+    auto text = joiner.run();
     if (!text) {
-        out.error = "The report's query cannot be written as a filter: its brackets do not pair";
+        out.error = joiner.tooDeep() ? tooComplex
+                                     : "The report's query cannot be written as a filter: its brackets do not pair";
         return out;
     }
     out.ok = true;

@@ -9,7 +9,7 @@ namespace kz {
 
 namespace {
 
-constexpr int kParseEntries = 30;  // the bottom entry and 29 waiting items
+constexpr int kParseEntries = kMaxQueryBracketDepth + 1;  // the bottom entry and the waiting items
 constexpr int kTreeEntries = 31;
 constexpr int kNodes = 100;
 constexpr std::size_t kMaxLength = 0x7FFF;  // what a two-byte length holds

@@ -16,6 +16,11 @@ namespace kz {
 inline constexpr std::uint8_t kQueryMatches = 11;
 inline constexpr std::uint8_t kQueryNotMatches = 12;
 
+// No query nests brackets deeper than the compiler's 29 waiting items, each
+// opening bracket being one of them: a reader of stored code that follows
+// brackets by recursion stops there, as the compiler does ("too complex").
+inline constexpr int kMaxQueryBracketDepth = 29;
+
 enum class QueryCompileError : int {
     None = 0,
     NoMemory = 1,

@@ -10,6 +10,7 @@
 #include "model/field_entry.h"
 #include "model/query/query_analysis.h"
 #include "model/query/query_evaluator.h"
+#include "model/totals_work_files.h"
 #include "platform/strings/message_text.h"
 #include "run/pass/run_strings.h"
 #include "run/pass/sort_progress.h"
@@ -26,16 +27,6 @@ void removeFile(std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     path.clear();
-}
-
-// A pass that did not end leaves its totals file and the index of its
-// groups unfinished: neither may be taken for the report's totals.
-void removeTotalsFiles(CKzComposite& model) {
-    model.CloseTotalsFile();
-    model.totals.indexFile.close();
-    removeFile(model.totals.fileName);
-    removeFile(model.totals.indexPath);
-    model.engine.preTotalsChanged = 1;
 }
 
 }  // namespace
@@ -62,7 +53,10 @@ int ReportRecordSet::preprocessTotals(CKzDoc& doc, CKzComposite& model, std::str
         if (pass.cancelled()) {
             // The user's: nothing to tell, and no half-made totals kept.
             cancelled_ = true;
-            removeTotalsFiles(model);
+            // A pass that did not end leaves its totals file and the index
+            // of its groups unfinished: neither may be taken for the
+            // report's totals.
+            DeleteTotalsFiles(model);
             return static_cast<int>(EngineError::Stopped);
         }
         error = engineText(model, e);
