@@ -413,9 +413,17 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
         // A file named that cannot be read (a folder, a device, a pipe, one
         // too large or not the user's to read) is said as such, not as a
         // wrong argument.
-        if (const auto cause = kz::files::unreadableFileCause(kz::files::resolvePath(commandOptions.plainName),
-                                                              kz::storage::kCompoundFileLimit)) {
+        const std::filesystem::path named = kz::files::resolvePath(commandOptions.plainName);
+        if (const auto cause = kz::files::unreadableFileCause(named, kz::storage::kCompoundFileLimit)) {
             kz::showMessage(kz::kMsgError, *cause);
+            return false;
+        }
+        // A file that is there but opens as none of the kinds a file named
+        // alone may be: named, with what it should have been.
+        if (!commandOptions.plainName.empty() && kz::files::isRegularFile(named) &&
+            kz::plainArgumentKind(commandOptions.plainName, kind.edition, isCompound) == kz::PlainArgumentKind::None) {
+            kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgBadCommandLine) + ": " +
+                                               kz::notOpenedText(named.string(), kind.edition));
             return false;
         }
         CommandLineError(kz::kMsgBadCommandLine);

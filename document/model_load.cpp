@@ -58,6 +58,7 @@ std::string storedFileName(const std::string& path) {
 }
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
+constexpr unsigned kStrTableFileNotFound = 1046;  // "%s not found"
 // The user's turn is repeated while the chosen file fails; a bound keeps a
 // locator that always answers the same path from asking for ever.
 constexpr int kMaxLocateTries = 32;
@@ -161,8 +162,10 @@ public:
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(stored, code);
         }
         std::string asked = stored;
+        bool missing = std::none_of(candidates.begin(), candidates.end(),
+                                    [](const std::string& c) { return kz::files::findExisting(c).has_value(); });
         for (int tries = 0; tries < kMaxLocateTries; ++tries) {
-            tableMessage(asked, code);
+            tableMessage(asked, code, missing);
             const auto chosen = doc.fileLocator->locate(
                 kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
             if (!chosen || chosen->empty()) return false;
@@ -174,6 +177,7 @@ public:
             }
             if (kz::CKzComposite::IsUnrecoverableOpenError(code)) return tableMessage(*chosen, code);
             asked = *chosen;
+            missing = !kz::files::findExisting(*chosen).has_value();
         }
         return false;
     }
@@ -413,7 +417,14 @@ public:
         return chosen;
     }
 
-    bool tableMessage(const std::string& stored, kz::EngineError code) {
+    bool tableMessage(const std::string& stored, kz::EngineError code, bool missing = false) {
+        // A table that is nowhere is said to be missing, with the path it
+        // was looked for at, not to be in use.
+        if (missing && code == kz::EngineError::CannotOpenTable) {
+            const std::string path = kz::files::resolvePath(stored).string();
+            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrTableFileNotFound, {std::string_view(path)}));
+            return false;
+        }
         doc.MessageDialog(kz::kMsgError,
                           kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
                                                        std::string_view(model.GetEngineErrorText(code))}));

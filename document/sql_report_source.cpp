@@ -184,11 +184,22 @@ OtherSource offerOtherSource(CKzDoc& doc, sql::SqlTables& tables, const std::str
 
 namespace {
 
+constexpr unsigned kStrCannotConnectDataSource = 1067;  // "Unable to connect with datasource %s"
+
 // A data source the machine lacks, made (after asking) from the report's
 // own description, never from the logon; one made that does not connect
 // is removed again, so that the question comes back with the next open.
 ReportSourcesCheck makeMissingSource(CKzDoc& doc, sql::SqlSession& session, const SqlTableSource& source) {
     const std::string& name = source.dataSource;
+    if (doc.viewerMode && !source.attributes.empty() && !source.driver.empty()) {
+        // Nobody is there to be asked whether to make it: the run says the
+        // data source is missing, as the viewer says of a connection.
+        const std::vector<std::string> known = session.dataSourceNames();
+        if (std::find(known.begin(), known.end(), name) != known.end()) return ReportSourcesCheck::Ready;
+        doc.MessageDialog(kz::kMsgError, kz::messageText(kStrCannotConnectDataSource, {std::string_view(name)}) +
+                                             ": no data source of that name is set up on this machine");
+        return ReportSourcesCheck::Failed;
+    }
     switch (session.EnsureDataSourceExists(name, source.attributes, source.driver)) {
     case sql::DataSourceSetup::Exists: return ReportSourcesCheck::Ready;
     case sql::DataSourceSetup::Declined: return ReportSourcesCheck::Declined;

@@ -17,6 +17,7 @@
 #include "export/result_set.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "platform/files/process_temp_file.h"
 #include "platform/strings/message_text.h"
 #include "run/pass/run_from_document.h"
 
@@ -222,6 +223,14 @@ int pageStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverModu
 }  // namespace
 
 unsigned ProbeExportTarget(const std::string& target, bool viewer, run::RunHost& host) {
+    // Another run writing the same output at this moment: refused, and
+    // said, rather than left to replace that run's file or be replaced.
+    if (const auto writer = files::otherWriterOf(target)) {
+        host.message(kStrCannotCreateOutput, messageText(kStrCannotCreateOutput, {std::string_view(target)}) +
+                                                 ": another run (process " + std::to_string(*writer) +
+                                                 ") is writing it");
+        return kStrCannotCreateOutput;
+    }
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
         // Only a regular file is ever replaced by an export.
@@ -237,15 +246,21 @@ unsigned ProbeExportTarget(const std::string& target, bool viewer, run::RunHost&
         return 0;
     }
     if (!viewer) return 0;
-    // The viewers prove the file can be written: made once and removed
-    // (only the file made here).
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
+    // The viewers prove the file can be written: a file of their own made
+    // beside it, as the output's will be, and removed. The target's own
+    // name is never taken, not even for a moment, so that another run
+    // making the same output does not find it there.
+    const std::filesystem::path path(target);
+    std::string ext = path.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    auto probe = files::createProcessTempFile(path.has_parent_path() ? path.parent_path() : ".",
+                                              "." + path.stem().string() + ".", ext.empty() ? "tmp" : ext);
+    if (!probe) {
         say(host, kStrCannotCreateOutput, target);
         return kStrCannotCreateOutput;
     }
-    ::close(fd);
-    ::unlink(target.c_str());
+    ::close(probe->fd);
+    files::removeFile(probe->path);
     return 0;
 }
 

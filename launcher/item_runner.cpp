@@ -1,12 +1,16 @@
 #include "launcher/item_runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 
 #include "launcher/launcher_text.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/file_ops.h"
+#include "platform/printers/cups_destinations.h"
 #include "platform/process/process.h"
+#include "platform/strings/message_text.h"
 
 namespace kz::launcher {
 
@@ -149,8 +153,19 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
         break;
     }
     case 'O':
-        lib.setFilter(h, PadToBuffer(item.RI_FILTER, kFilterSize));
         logFilter = trimText(item.RI_FILTER);
+        if (logFilter.size() >= kFilterSize) {
+            // A set file written elsewhere may hold more than the buffer:
+            // cut, it would select other records.
+            LastErrorText = "The query is longer than " + std::to_string(kFilterSize - 1) + " characters.";
+            LastErrorClass = 'R';
+            start_ = end_ = clock_.now();
+            CallEndReport(h, type);
+            result.LogLine = logLine(item, logFilter, "");
+            fail();
+            return result;
+        }
+        lib.setFilter(h, PadToBuffer(item.RI_FILTER, kFilterSize));
         break;
     case 'S': logFilter = saved; break;
     case '?': logFilter = "Built at runtime"; break;
@@ -240,13 +255,15 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
             ::close(made->fd);
             consolidation = made->path;
             lib.setOutputFile(h, PadToBuffer(consolidation.string(), kNameSize));
-        } else if (item.RI_PRINTER != 'P') {
+        } else if (item.RI_PRINTER != 'P' || printerWritesToFile(trimText(item.Printer))) {
+            // A printer whose port is a file (the PDF printer) writes
+            // nowhere without the item's output file.
             lib.setOutputFile(h, PadToBuffer(item.RI_OUTFILE, kNameSize));
         }
     }
 
-    // 10. Error boxes of the viewer.
-    lib.setDisplayErrors(h, item.RI_DISPERR ? 1 : 0);
+    // 10. Error boxes of the viewer: none when nobody is there to answer.
+    lib.setDisplayErrors(h, item.RI_DISPERR && !unattended_ ? 1 : 0);
 
     // 11. The run.
     ResetKZError(type);
@@ -284,15 +301,36 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
     return result;
 }
 
+bool printerWritesToFile(const std::string& printer) {
+    constexpr unsigned kStrPdfPrinterName = 2647;  // "K&Z PDF Export"
+    if (printer.empty()) return false;
+    if (codepage::equalNoCase(printer, messageText(kStrPdfPrinterName))) return true;
+    // A CUPS queue stands for a printer whose port is its device: one that
+    // writes to a file has a file: device.
+    for (const printers::Destination& d : printers::cupsDestinations())
+        if (codepage::equalNoCase(d.name, printer))
+            return d.deviceUri.size() >= 5 && codepage::equalNoCase(d.deviceUri.substr(0, 5), "file:");
+    return false;
+}
+
 std::string ConsolidateOutput(const std::filesystem::path& tempFile, const std::filesystem::path& outputFile,
                               const std::filesystem::path& programFolder) {
     std::error_code ec;
     if (!std::filesystem::exists(outputFile, ec)) {
+        // The temporary file is private (0600) while the run writes it; in
+        // place it is an output like any other, with the mode a new file gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const auto mode = static_cast<std::filesystem::perms>(0666 & ~mask);
         std::filesystem::rename(tempFile, outputFile, ec);
-        if (!ec) return {};
+        if (!ec) {
+            std::filesystem::permissions(outputFile, mode, ec);
+            return {};
+        }
         // Another file system: copy, then remove.
         std::filesystem::copy_file(tempFile, outputFile, ec);
         if (ec) return ec.message();
+        std::filesystem::permissions(outputFile, mode, ec);
         files::removeFile(tempFile);
         return {};
     }

@@ -46,6 +46,11 @@ public:
     // The program folder (where the consolidation program lies) and the
     // temporary folder of consolidation files.
     void setFolders(std::filesystem::path programFolder, std::filesystem::path tempFolder);
+    // Unattended (/RUN): nobody answers a box, so the viewer shows none
+    // whatever an item's Errors box says; what a box would have said comes
+    // back as the item's error text, and so into the log.
+    void setUnattended(bool unattended) { unattended_ = unattended; }
+    bool unattended() const { return unattended_; }
 
     std::int32_t ChosenReport = 0;
     std::string LastErrorText;
@@ -63,7 +68,13 @@ private:
     std::filesystem::path programFolder_;
     std::filesystem::path tempFolder_;
     LocalTime start_{}, end_{};
+    bool unattended_ = false;
 };
+
+// Whether a printer writes to a file rather than to a device (its port is
+// a file, as the PDF pseudo-printer's is): a run printed to it keeps the
+// item's output file.
+bool printerWritesToFile(const std::string& printer);
 
 // ConsolidateOutput: brings a run's temporary dBASE file into the output
 // file: moved there when the output file does not exist yet, else merged

@@ -190,6 +190,28 @@ bool recordSwitch(CommandLineTable& t, CommandLineOptions& o, Edition edition, i
 
 }  // namespace
 
+PlainArgumentKind plainArgumentKind(std::string_view name, Edition edition, const CompoundFileTest& isCompound) {
+    const std::string ext = upperExtension(name);
+    const bool sql = edition == Edition::Sql;
+    if (isCompound && isCompound(name)) return PlainArgumentKind::Report;
+    if (ext.size() == 3 && (sql ? (ext == "QV6" || ext == "QV3" || ext == "QX6")
+                                : (ext == "QV5" || ext == "QV1" || ext == "QX5" || ext == "QX1")))
+        return PlainArgumentKind::Library;
+    if (!sql && ext == "DBF") return PlainArgumentKind::Table;
+    if (sql && ext == "RWQ") return PlainArgumentKind::Query;
+    return PlainArgumentKind::None;
+}
+
+std::string notOpenedText(std::string_view path, Edition edition) {
+    const bool sql = edition == Edition::Sql;
+    const std::string ext = upperExtension(path);
+    std::string text(path);
+    if (ext == (sql ? "KQD" : "KZD")) return text + " is not a report file: it is not a compound file";
+    text += " is not a report: a file named alone must be a report file, a report library (";
+    text += sql ? ".QV6, .QV3, .QX6) or a query definition (.RWQ)" : ".QV5, .QV1, .QX5, .QX1) or a table (.DBF)";
+    return text;
+}
+
 bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& t, CommandLineOptions& o,
                       const CompoundFileTest& isCompound) {
     o = CommandLineOptions();
@@ -223,20 +245,15 @@ bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& 
         joinArguments(t);
         std::string_view name = t.arg(i);
         o.plainName = std::string(name);
-        std::string ext = upperExtension(name);
-        bool sql = edition == Edition::Sql;
-        if (isCompound && isCompound(name)) {
-            t.rIndex = i;
-        } else if (ext.size() == 3 && (sql ? (ext == "QV6" || ext == "QV3" || ext == "QX6")
-                                           : (ext == "QV5" || ext == "QV1" || ext == "QX5" || ext == "QX1"))) {
+        switch (plainArgumentKind(name, edition, isCompound)) {
+        case PlainArgumentKind::Report: t.rIndex = i; break;
+        case PlainArgumentKind::Library:
             t.lIndex = i;
             o.libraryInUse = true;
-        } else if (!sql && ext == "DBF") {
-            t.iIndex = i;
-        } else if (sql && ext == "RWQ") {
-            o.queryIndex = i;
-        } else {
-            return false;
+            break;
+        case PlainArgumentKind::Table: t.iIndex = i; break;
+        case PlainArgumentKind::Query: o.queryIndex = i; break;
+        case PlainArgumentKind::None: return false;
         }
         o.fileNamed = true;
     }

@@ -64,6 +64,15 @@ void joinArguments(CommandLineTable& table);
 using CompoundFileTest = std::function<bool(std::string_view path)>;
 bool hasCompoundSignature(std::string_view path);
 
+// What a plain argument names, by its file: a report file (a compound
+// file), a report or template library, a table (Xbase edition) or a query
+// definition (SQL edition); None when it is none of them.
+enum class PlainArgumentKind { None, Report, Library, Table, Query };
+PlainArgumentKind plainArgumentKind(std::string_view name, Edition edition, const CompoundFileTest& isCompound);
+// Why a file named alone is none of them: the path and what a file named
+// alone must be.
+std::string notOpenedText(std::string_view path, Edition edition);
+
 // Splits and checks the whole line. True: the switches are recorded in the
 // table and the options. False: message 1001 is due.
 bool parseCommandLine(std::string_view text, Edition edition, CommandLineTable& table, CommandLineOptions& options,

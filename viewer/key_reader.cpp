@@ -10,6 +10,7 @@
 #include "platform/files/unreadable_file.h"
 #include "platform/files/path_names.h"
 #include "platform/storage/compound_file.h"
+#include "services/command_line.h"
 #include "services/settings_file.h"
 #include "viewer/control_keys.h"
 #include "viewer/viewer_strings.h"
@@ -136,12 +137,16 @@ Check applyMasterIndex(KeyContext& k, std::string_view value) {
 
 std::string keyName(const char* prefix, int n) { return prefix + std::to_string(n); }
 
+// The largest file a report library can be: its header counts at most
+// 65,535 blocks of 512 bytes.
+constexpr std::uint64_t kLibraryFileLimit = std::uint64_t{65535} * 512;
+
 // Why a report or library that is there cannot be read (not a file, a
 // report beyond the largest one read, one the user may not open): the
 // path and the cause. A name given without an extension that names
 // something other than a file is what the user meant: said of it.
 std::optional<std::string> unreadableCause(const std::string& path, std::string_view written, bool report) {
-    const std::uint64_t limit = report ? storage::kCompoundFileLimit : UINT64_MAX;
+    const std::uint64_t limit = report ? storage::kCompoundFileLimit : kLibraryFileLimit;
     if (auto cause = files::unreadableFileCause(files::resolvePath(path), limit)) return cause;
     const std::filesystem::path named = files::resolvePath(written);
     if (written.empty() || path == written || files::isRegularFile(named)) return std::nullopt;
@@ -462,6 +467,15 @@ int readControlRecord(KeyContext& k, const ControlRecord& record) {
 }
 
 // ---- library and report ------------------------------------------------------
+
+std::uint64_t fileLimitOfName(std::string_view name, bool sql) {
+    const std::string ext = upperExtension(name);
+    if (ext == (sql ? "KQD" : "KZD")) return storage::kCompoundFileLimit;
+    if (sql ? (ext == "QV6" || ext == "QV3" || ext == "QX6")
+            : (ext == "QV5" || ext == "QV1" || ext == "QX5" || ext == "QX1"))
+        return kLibraryFileLimit;
+    return UINT64_MAX;
+}
 
 int checkLibraryAndReport(KeyContext& k) {
     RunValues& r = k.run;

@@ -65,4 +65,8 @@ int readControlRecord(KeyContext& k, const ControlRecord& record);
 // report's resolved path: 1 when they pass, else the message's result.
 int checkLibraryAndReport(KeyContext& k);
 
+// The largest file a name's extension says it is: a report file's or a
+// report library's; no limit for any other name.
+std::uint64_t fileLimitOfName(std::string_view name, bool sql);
+
 }  // namespace kz::viewer

@@ -452,7 +452,7 @@ int compileRunFilter(CKzComposite& model, const std::string& filter) {
         // The model keeps no position: compile the text again into the
         // code area alone for the compiler's error index and offset.
         expr::CompileOutput out;
-        const int error = expr::compileExpression(model, filter, out, nullptr);
+        const int error = expr::compileFilterExpression(model, filter, out);
         std::string text =
             messageText(filterErrorTextId(error)) + messageText(kStrFilterOffset, {std::int64_t{out.position + 1}});
         // A name the report does not know is named, so that the run's

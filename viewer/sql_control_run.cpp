@@ -1,6 +1,10 @@
 // The SQL viewer's run over a control table of a data source.
 #include <algorithm>
 
+#include "platform/files/file_ops.h"
+#include "platform/files/path_names.h"
+#include "platform/files/unreadable_file.h"
+#include "platform/storage/compound_file.h"
 #include "platform/strings/message_text.h"
 #include "viewer/sql_control_table.h"
 #include "viewer/viewer_runtime.h"
@@ -11,7 +15,21 @@ namespace kz::viewer {
 void CKzRuntime::RunSqlControlTable() {
     run_.statusLetter = 'J';
     if (commandLine_.controlTable.empty()) {
-        messages_.errorId(kStrNotSpecified, {std::string_view(messageText(kStrControlTableWord))});
+        // A file named alone that is neither a report nor a text control
+        // file is no control table either: said, with what it is.
+        std::string text = messageText(kStrNotSpecified, {std::string_view(messageText(kStrControlTableWord))});
+        if (const std::string lone = loneFileName(commandLine_); !lone.empty()) {
+            const std::filesystem::path named = files::resolvePath(lone);
+            // To be run alone it must be a report file: larger than one is
+            // too large, whatever its name.
+            if (const auto cause = files::unreadableFileCause(named, storage::kCompoundFileLimit))
+                text += ": " + *cause;
+            else if (files::fileExists(named))
+                text += ": " + named.string() + " is neither a report file nor a text control file (.TXT, .KQS)";
+            else
+                text += ": " + messageText(kStrFileNotFound, {std::string_view(named.string())});
+        }
+        messages_.error(text);
         noteFailure();
         return;
     }

@@ -243,6 +243,15 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
     return std::nullopt;
 }
 
+std::string loneFileName(const ViewerCommandLine& line) {
+    std::string joined;
+    for (const std::string& a : line.args) {
+        if (isSwitch(a) || allDigits(a) || (!a.empty() && (a[0] == '@' || a[0] == '-'))) return {};
+        joined += (joined.empty() ? "" : " ") + a;
+    }
+    return joined;
+}
+
 void readStatusPlaceAfterRefusal(ViewerCommandLine& line, bool sql) {
     for (const std::string& a : line.args) {
         if (a.empty()) continue;

@@ -68,6 +68,11 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
                                                          const CompoundFileTest& isCompound = hasCompoundSignature,
                                                          bool sql = false);
 
+// The name the arguments form when every one is plain (no switch, no
+// record number, no command file), joined by blanks as a lone file's words
+// are; empty otherwise.
+std::string loneFileName(const ViewerCommandLine& line);
+
 // After a refusal: the switches that place the run status (/O, the text
 // control file's /T, /TT or @, /N, /HI with /HO), read from the arguments
 // the parse did not reach, so that the refusal's status goes where the

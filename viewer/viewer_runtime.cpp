@@ -41,9 +41,10 @@ std::string fromStartupFolder(const std::string& name, const std::string& startu
 }
 
 // A control source named in a message: its name, or, when it is there but
-// cannot be read (a folder, a device, a pipe, not the user's), the cause.
-std::string nameOrCause(const std::string& name) {
-    const auto cause = files::unreadableFileCause(files::resolvePath(name), UINT64_MAX);
+// cannot be read (a folder, a device, a pipe, not the user's, larger than
+// the report or library its name says it is), the cause.
+std::string nameOrCause(const std::string& name, bool sql) {
+    const auto cause = files::unreadableFileCause(files::resolvePath(name), fileLimitOfName(name, sql));
     return cause ? *cause : name;
 }
 
@@ -199,7 +200,8 @@ void CKzRuntime::RunTextControlFiles() {
         const auto path = files::findExisting(run_.controlFile);
         const auto bytes = path ? files::readWholeFile(*path) : std::nullopt;
         if (!bytes) {
-            messages_.errorId(kStrCannotOpenCommandFile, {std::string_view(nameOrCause(run_.controlFile))});
+            messages_.errorId(kStrCannotOpenCommandFile,
+                              {std::string_view(nameOrCause(run_.controlFile, env_.sqlEdition))});
             return;
         }
         // One name a line: NUL, CR, LF, form feed or 26 end a line; blanks
@@ -267,7 +269,8 @@ int CKzRuntime::RunTextControlFile(int number, const std::string& name) {
         if (!commandLine_.conversationId) {
             const auto path = files::findExisting(name);
             if (!path || !files::canOpenForRead(*path))
-                return stopped(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(nameOrCause(name))}));
+                return stopped(messages_.errorId(kStrCannotOpenControlFile,
+                                                 {std::string_view(nameOrCause(name, env_.sqlEdition))}));
             CKzControlFile reader;
             reader.setKeepSemicolons(env_.commentsOnlyAtStart);
             auto list = reader.readEntries(*path);
@@ -344,8 +347,14 @@ RecordResult CKzRuntime::RunControlRecord(const std::string& table, std::uint32_
     run_.readingControlTable = true;
     run_.statusLetter = 'J';
     ControlTable control;
-    if (control.open(table) != EngineError::Ok)
-        return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(nameOrCause(table))}));
+    if (const EngineError opened = control.open(table); opened != EngineError::Ok) {
+        // What it is, when that keeps it from being read; else the
+        // table's own reason (a file that is no dBASE table).
+        std::string said = nameOrCause(table, env_.sqlEdition);
+        if (said == table && opened != EngineError::CannotOpenTable)
+            said += ": " + messageText(engineErrorTextId(opened));
+        return result(messages_.errorId(kStrCannotOpenControlFile, {std::string_view(said)}));
+    }
     if (!controlTableServes(control.fields())) {
         // Refused before its keys are read, the record still says whether
         // its errors are shown (in a field of either kind).

@@ -2,6 +2,7 @@
 #include "dialogs/launcher/query_model.h"
 
 #include "dialogs/launcher/destination.h"
+#include "launcher/runtime_api.h"
 
 namespace kz::launcher {
 
@@ -33,12 +34,22 @@ QueryScroll scrollAfterAdd(int rowCount, int areaHeight, int rowHeight) {
     return scroll;
 }
 
+std::string queryTooLongMessage(std::size_t length) {
+    return "The query is " + std::to_string(length) + " characters long; a query can hold at most " +
+           std::to_string(kFilterSize - 1) + " characters. Please shorten it.";
+}
+
 std::optional<std::string> storeQuery(ReportItem& item, char letter, bool advanced, const std::string& advancedText,
                                       const std::vector<FilterRow>& rows) {
     if ((letter == 'O' || letter == 'C') && (advanced ? advancedText.empty() : rows.empty()))
         return std::string(kNoQueryMessage);
+    std::string text = advanced ? advancedText : BuildFilterText(rows);
+    // The run hands the query over in a buffer of kFilterSize characters:
+    // a longer one would reach the viewer cut, and select other records.
+    if (const std::size_t length = trimmedText(text).size(); (letter == 'O' || letter == 'C') && length >= kFilterSize)
+        return queryTooLongMessage(length);
     item.RI_QUERY = static_cast<unsigned char>(letter);
-    item.RI_FILTER = advanced ? advancedText : BuildFilterText(rows);
+    item.RI_FILTER = std::move(text);
     item.AdvancedFilter = advanced ? 1 : 0;
     return std::nullopt;
 }

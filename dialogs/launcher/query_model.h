@@ -37,11 +37,14 @@ struct QueryScroll {
 };
 QueryScroll scrollAfterAdd(int rowCount, int areaHeight, int rowHeight);
 
-// OK: the refusal when usage C or O has no query; otherwise the item
+// OK: the refusal when usage C or O has no query or one longer than a run
+// can hand over (kFilterSize less its terminator); otherwise the item
 // stores the letter, the text (the advanced text as typed, or the rows
 // built) and the Advanced flag.
 inline constexpr const char* kNoQueryMessage =
     "Please provide a query, or select 'Use Saved Query' in the Query Usage list box.";
+// The refusal of a query longer than a run can hand over.
+std::string queryTooLongMessage(std::size_t length);
 std::optional<std::string> storeQuery(ReportItem& item, char letter, bool advanced, const std::string& advancedText,
                                       const std::vector<FilterRow>& rows);
 

@@ -110,6 +110,14 @@ void setCompilerUdfList(CKzComposite& model, const UdfList* list) {
     cs.udfs = cs.udfCatalog.get();
 }
 
+int compileFilterExpression(CKzComposite& model, std::string_view text, CompileOutput& out) {
+    CompileState& cs = compileState(model);
+    cs.textLimit = kFilterTextLimit;
+    const int rc = compileExpression(model, text, out, nullptr);
+    cs.textLimit = kExprTextLimit;
+    return rc;
+}
+
 int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out, FieldEntry* entry, int udfId) {
     ExprState& es = exprState(model);
     CompileState& cs = compileState(model);

@@ -73,6 +73,8 @@ using SqlExpCheck = std::function<int(std::string_view derived, FieldEntry* entr
 // successful compilation.
 struct CompileState {
     PrescannedText text;
+    // The longest text taken (a run's filter takes kFilterTextLimit).
+    int textLimit = kExprTextLimit;
     // Tokenizer
     bool aliasFirst = false;
     bool checkFlag = true;
@@ -181,6 +183,9 @@ struct CompileOutput {
 // the code area (codeArea()).
 int compileExpression(CKzComposite& model, std::string_view text, CompileOutput& out, FieldEntry* entry = nullptr,
                       int udfId = 0);
+// compileExpression for a run's filter, which may be as long as
+// kFilterTextLimit allows.
+int compileFilterExpression(CKzComposite& model, std::string_view text, CompileOutput& out);
 
 // Walks a code and fills the analysis; writes the attribute bits of the
 // field entry being defined when one is given.

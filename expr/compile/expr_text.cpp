@@ -1,5 +1,6 @@
 #include "expr/compile/expr_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -45,9 +46,9 @@ const ExpressionWords& expressionWords() {
     return g_words;
 }
 
-int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition) {
+int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition, int limit) {
     // Texts beyond the work block's text area are refused rather than cut.
-    if (text.size() >= std::size_t(kExprTextLimit)) {
+    if (text.size() >= std::size_t(std::min(limit, kFilterTextLimit))) {
         out.length = 0;
         out.text[0] = 0;
         out.regionCount = 0;

@@ -11,6 +11,10 @@ namespace kz::expr {
 
 // Longest expression text with its spare room and terminator.
 constexpr int kExprTextLimit = 1024;
+// Longest filter text a run is given (a viewer's RI_FILTER, which a
+// conversation line carries up to its page) with its terminator: such a
+// text is compiled for the run and never stored with a report.
+constexpr int kFilterTextLimit = 4096;
 // Quoted regions a text may hold (the list keeps a terminating entry).
 constexpr int kMaxQuotedRegions = 199;
 
@@ -33,7 +37,7 @@ void loadExpressionWords();
 
 // The prepared working copy of a text.
 struct PrescannedText {
-    char text[kExprTextLimit] = {};
+    char text[kFilterTextLimit] = {};
     int length = 0;
     // Pairs of offsets (first and last character inside the quotes).
     int regionCount = 0;
@@ -43,9 +47,9 @@ struct PrescannedText {
 // Prepares the working copy: upper-cases outside quotes, records the quoted
 // regions, marks operator words (.AND. becomes !AND!) and turns "->" into
 // "::" (unless sqlEdition). Answers 0, kErrUnterminatedString when a quote
-// is not closed, or kErrTextOverflow when the text is too long or holds too
-// many quoted regions.
-int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition = false);
+// is not closed, or kErrTextOverflow when the text is not shorter than
+// limit (at most kFilterTextLimit) or holds too many quoted regions.
+int prescanExpression(std::string_view text, PrescannedText& out, bool sqlEdition = false, int limit = kExprTextLimit);
 
 // The stored form of an expression text: upper-cased outside quotes, with
 // the blanks inside string literals turned into the space-dot character.

@@ -249,7 +249,7 @@ bool findFunction(CKzComposite& model, std::string_view name, int& code) {
 
 int prescanForCompile(CKzComposite& model, std::string_view text) {
     CompileState& cs = compileState(model);
-    return prescanExpression(text, cs.text, cs.sqlEdition);
+    return prescanExpression(text, cs.text, cs.sqlEdition, cs.textLimit);
 }
 
 int getToken(CKzComposite& model, int& pos, TokenValue& value, int& size, bool check) {

@@ -73,7 +73,7 @@ int ExprState::compileFilter(CKzComposite& model, const std::string& text, std::
     code.clear();
     typeFlags = 0;
     CompileOutput out;
-    const int rc = compileExpression(model, text, out, nullptr);
+    const int rc = compileFilterExpression(model, text, out);
     if (rc != 0) return rc;
     const std::uint8_t* area = codeArea(model);
     code.assign(area, area + out.codeLength);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <utility>
 
 namespace kz::files {
 namespace {
@@ -219,6 +220,59 @@ std::optional<TempFile> createProcessTempFile(const std::filesystem::path& folde
     return createTempFile(folder, std::string(prefix) + std::to_string(::getpid()) + "-", extension, error);
 }
 
+namespace {
+
+// The process id of a temporary file written beside its target (an
+// export's output, a replaced file): "." + the target's name + "." + the
+// decimal id + "-" + the random part + "." + an extension. 0 for any other name.
+pid_t besideTargetPid(const std::string& name) {
+    if (!name.starts_with('.')) return 0;
+    const std::size_t ext = name.rfind('.');
+    if (ext == std::string::npos || ext < 2) return 0;
+    const std::size_t dot = name.rfind('.', ext - 1);
+    if (dot == std::string::npos || dot == 0) return 0;
+    const pid_t pid = pidInName(name, dot + 1);
+    const std::size_t dash = name.find('-', dot + 1);
+    if (pid == 0 || dash == std::string::npos || ext - dash - 1 != 8) return 0;
+    for (std::size_t i = dash + 1; i < ext; ++i)
+        if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return 0;
+    return pid;
+}
+
+}  // namespace
+
+std::optional<int> otherWriterOf(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    // The two ways a writer names its temporary: "." + name + "." + id +
+    // "-" + random + ".tmp" (a replaced file, a page output), and "." +
+    // stem + "." + id + "-" + random + "." + the target's extension (an
+    // export, whose writers insist on the extension).
+    const std::string ext = target.has_extension() ? target.extension().string() : std::string(".tmp");
+    const std::pair<std::string, std::string> forms[2] = {{"." + target.filename().string() + ".", ".tmp"},
+                                                          {"." + target.stem().string() + ".", ext}};
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<int> writer;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        for (const auto& [prefix, suffix] : forms) {
+            if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const pid_t pid = besideTargetPid(name);
+            if (pid <= 0 || pid == ::getpid()) continue;
+            // The id right after the prefix: not a name that merely starts alike.
+            if (pidInName(name, prefix.size()) != pid) continue;
+            if (::kill(pid, 0) == 0 || errno == EPERM) writer = static_cast<int>(pid);
+        }
+        if (writer) break;
+    }
+    ::closedir(dir);
+    return writer;
+}
+
+// The work files of processes that are gone, and the temporaries that
+// outputs written into the folder left beside their targets.
 int sweepStaleWorkFiles() {
     auto folder = privateWorkFolder();
     if (!folder) return 0;
@@ -226,7 +280,9 @@ int sweepStaleWorkFiles() {
         // Hidden work files (a driver's ".sheets") are named alike after the dot.
         std::size_t i = name.starts_with('.') ? 1 : 0;
         while (i < name.size() && ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) ++i;
-        return processGone(pidInName(name, i));
+        // Outputs written into the folder (a consolidation run's export)
+        // leave their temporary beside the target when their run is killed.
+        return processGone(pidInName(name, i)) || processGone(besideTargetPid(name));
     });
 }
 

@@ -17,4 +17,10 @@ namespace kz::files {
 std::optional<TempFile> createProcessTempFile(const std::filesystem::path& folder, std::string_view prefix,
                                               std::string_view extension, std::string* error = nullptr);
 
+// Another process that is writing the target now: one that is still
+// running and has a temporary file of its own beside it (named "." + the
+// target's name, or its stem, + "." + the process id + "-", as the outputs
+// and atomic writes name theirs). Nothing when none is.
+std::optional<int> otherWriterOf(const std::filesystem::path& target);
+
 }  // namespace kz::files

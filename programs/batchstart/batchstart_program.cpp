@@ -38,6 +38,9 @@ struct Launcher {
         // Consolidation files go to the user's private folder, where no
         // other user can put a file of the same name first.
         if (const auto folder = files::privateWorkFolder()) temp = *folder;
+        // What killed runs left there: the viewers' temporaries of the
+        // consolidation files among them.
+        files::sweepStaleWorkFiles();
         runner.setFolders(process::programFolder(), temp);
     }
     bool start() {
@@ -93,6 +96,9 @@ int runUnattended(const std::vector<std::string>& args) {
         return type == kMsgOkCancel ? static_cast<int>(kIdCancel) : static_cast<int>(kIdOk);
     });
     Launcher l;
+    // Nor does anybody answer a viewer's error box: the items run without
+    // them, and what they would have said goes to the log.
+    l.runner.setUnattended(true);
     if (!l.start()) return 2;
     const bool opened = l.session.applyCommandLine(args);
     int status = 1;

@@ -10,12 +10,15 @@
 
 namespace kz::kzwiz {
 
-DesignerWatch::DesignerWatch(int designerProcess) {
+DesignerWatch::DesignerWatch() {
     if (const int requests = process::terminationRequests(); requests >= 0) {
         requestNotifier_ = std::make_unique<QSocketNotifier>(requests, QSocketNotifier::Read);
         connect(requestNotifier_.get(), &QSocketNotifier::activated, this, &DesignerWatch::hear);
     }
-    if (designerProcess <= 0) return;
+}
+
+void DesignerWatch::watchDesigner(int designerProcess) {
+    if (designerProcess <= 0 || heard_) return;
     processEnd_ = process::watchProcessEnd(designerProcess);
     if (processEnd_ >= 0) {
         processNotifier_ = std::make_unique<QSocketNotifier>(processEnd_, QSocketNotifier::Read);

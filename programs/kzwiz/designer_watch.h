@@ -13,11 +13,13 @@ namespace kz::kzwiz {
 class DesignerWatch : public QObject {
     Q_OBJECT
 public:
-    // Watches the process (none when 0) and this program's termination
-    // requests. When the process is gone already, ended comes at once from
-    // the event loop.
-    explicit DesignerWatch(int designerProcess);
+    // Watches this program's termination requests from now on, so that a
+    // request made while a start-up box is up is heard too.
+    DesignerWatch();
     ~DesignerWatch() override;
+    // Watches the process as well (none when 0). When the process is gone
+    // already, ended comes at once from the event loop.
+    void watchDesigner(int designerProcess);
 
 Q_SIGNALS:
     // The designer has ended, or this program was asked to end.

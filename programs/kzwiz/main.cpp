@@ -40,15 +40,21 @@ int main(int argc, char** argv) {
     windows = &wizard;
     QObject::connect(&wizard, &kz::kzwiz::WizardWindows::finished, &app, [](int code) { QApplication::exit(code); });
     const pid_t parent = ::getppid();
+    // Heard from before start-up: a refusal box of the start-up (an input
+    // file that cannot be read) waits for nobody once the wizard is asked
+    // to end.
+    kz::kzwiz::DesignerWatch watch;
+    bool started = false;
+    QObject::connect(&watch, &kz::kzwiz::DesignerWatch::ended, &app, [&wizard, &started] {
+        wizard.endWithoutAsking();
+        // At once: a box open over a step or over the start-up runs no further.
+        ::_exit(started ? wizard.exitCode() : kz::wiz::kExitFailed);
+    });
     if (!wizard.start()) return wizard.ended() ? wizard.exitCode() : kz::wiz::kExitFailed;
+    started = true;
     // The designer named in the input file, else the program that started
     // the wizard (none when that is gone already).
     const int designer = wizard.state().designerProcess > 0 ? wizard.state().designerProcess : parent > 1 ? parent : 0;
-    kz::kzwiz::DesignerWatch watch(designer);
-    QObject::connect(&watch, &kz::kzwiz::DesignerWatch::ended, &app, [&wizard] {
-        wizard.endWithoutAsking();
-        // At once: a question box open over a step runs no further.
-        ::_exit(wizard.exitCode());
-    });
+    watch.watchDesigner(designer);
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "model/table_slot.h"
 #include "model/composite.h"
 #include "model/query_code.h"
+#include "platform/files/path_names.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
 #include "model/field_entry.h"
@@ -175,7 +176,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.outcome, kz::Outcome::Failed);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("MISSING.DBF: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0], kz::files::resolvePath(c.masterPath).string() + " not found");
 }
 
 TEST_F(ModelLoad, RelatedTablesAndTextFileComeIntoTheModel) {

@@ -110,7 +110,8 @@ TEST_F(MovedFiles, StoredNamesFindTheTree) {
         EXPECT_EQ(load(model), k.opens ? kz::Outcome::Done : kz::Outcome::Failed) << k.what;
         if (!k.opens) {
             ASSERT_EQ(recorder.texts.size(), 1u) << k.what;
-            EXPECT_EQ(recorder.texts[0].rfind("GONE.DBF: ", 0), 0u) << recorder.texts[0];
+            // Nowhere at all: not found, with the path it was looked for at.
+            EXPECT_EQ(recorder.texts[0], kz::files::resolvePath(k.master).string() + " not found");
             continue;
         }
         EXPECT_TRUE(recorder.texts.empty()) << k.what << ": " << recorder.texts.front();

@@ -92,5 +92,28 @@ TEST(WizardEndsWithItsDesigner, ADesignerGoneBeforeTheWizardCameUpEndsItAtOnce) 
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// A wizard that refuses its input file shows why in a box; asked to end
+// while the box waits for nobody, it ends all the same.
+TEST(WizardEndsWithItsDesigner, ARequestToEndEndsItWhileItsRefusalIsShown) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        kz::test::TempDir dir;
+        process::SpawnOptions options;
+        options.environment = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string()};
+        const auto wizard = process::spawn(kz::test::buildFolder() / "bin" / "kzwiz",
+                                           {(dir / "missing.ini").string() + ";" + (dir / "wzo.spt").string() + ";" +
+                                            (dir / "ORDERS.DBF").string() + ";"},
+                                           options);
+        ASSERT_TRUE(wizard);
+        // Up with its box (the refusal of the missing input file).
+        const process::ExitStatus early = process::wait(*wizard, std::chrono::seconds(1));
+        ASSERT_FALSE(early.finished) << "the refusal was not shown";
+        ::kill(*wizard, signal);
+        const process::ExitStatus status = process::wait(*wizard, std::chrono::seconds(20));
+        if (!status.finished) process::terminate(*wizard, true);
+        EXPECT_TRUE(status.finished) << "signal " << signal;
+        EXPECT_EQ(status.exitCode, wiz::kExitFailed) << "signal " << signal;
+    }
+}
+
 }  // namespace
 }  // namespace kz::kzwiz::test

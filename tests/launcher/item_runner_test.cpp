@@ -172,6 +172,33 @@ TEST_F(ItemRun, AnSqlItemHandsOverJoinsAndNoScope) {
     EXPECT_EQ(r.LogLine.find("//Output:"), std::string::npos) << r.LogLine;
 }
 
+TEST_F(ItemRun, APrinterThatWritesToAFileKeepsTheOutputFile) {
+    ReportItem it = xbaseItem();
+    it.RI_PRINTER = 'P';
+    it.Printer = "K&Z PDF Export";
+    it.RI_OUTFILE = "/out/sales.pdf";
+    runner.RunReportItem(it, false);
+    EXPECT_EQ(xbase.callsNamed("setOutputFile"), std::vector<std::string>{"setOutputFile(/out/sales.pdf)"});
+}
+
+TEST_F(ItemRun, UnattendedTheViewerShowsNoErrorBoxWhateverTheItemSays) {
+    ReportItem it = xbaseItem();
+    ASSERT_TRUE(it.RI_DISPERR);
+    runner.setUnattended(true);
+    runner.RunReportItem(it, false);
+    EXPECT_EQ(xbase.callsNamed("setDisplayErrors"), std::vector<std::string>{"setDisplayErrors(0)"});
+}
+
+TEST_F(ItemRun, AFilterLongerThanTheBufferFailsUncut) {
+    ReportItem it = xbaseItem();
+    it.RI_FILTER = "AMOUNT > 5" + std::string(kFilterSize, ' ') + ".AND. QTY > 1";
+    const ItemRunResult r = runner.RunReportItem(it, false);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.errorText, "Report could not complete: The query is longer than 1999 characters.");
+    EXPECT_TRUE(xbase.callsNamed("execRuntime").empty());
+    EXPECT_TRUE(xbase.callsNamed("setFilter").empty());
+}
+
 TEST_F(ItemRun, APreviewGoesToTheScreenAndNothingElse) {
     ReportItem it = xbaseItem();
     runner.RunReportItem(it, true);

@@ -306,6 +306,15 @@ TEST(LauncherQuery, UsageModesScrollAndStore) {
     EXPECT_FALSE(storeQuery(item, 'S', false, "", {{"CITY", false, "=", "'X'"}}));
     EXPECT_EQ(item.RI_QUERY, 'S');
     EXPECT_EQ(item.RI_FILTER, "CITY = 'X'");
+    // A query as long as a run can hand over is taken; one longer is
+    // refused, saying so, and the item keeps what it had.
+    EXPECT_FALSE(storeQuery(item, 'O', true, std::string(1999, 'A'), {}));
+    EXPECT_EQ(item.RI_FILTER.size(), 1999u);
+    const auto refused = storeQuery(item, 'C', true, std::string(2000, 'A'), {});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused,
+              "The query is 2000 characters long; a query can hold at most 1999 characters. Please shorten it.");
+    EXPECT_EQ(item.RI_FILTER.size(), 1999u);
 }
 
 TEST(LauncherMasterTable, TextsStartsAndStore) {

@@ -94,9 +94,9 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
     };
     for (const Path& p : paths) {
         // Each program with what it says of a 3 GB file of zeros: a report,
-        // a definition, a set or a workbook is too large; a control table may
-        // be as large as it likes, and a text control file of zeros holds no
-        // names; a big library is no library.
+        // a library, a definition, a set or a workbook is too large (so is a
+        // control table named like a report); a text control file of zeros
+        // holds no names.
         struct Program {
             const char* name;
             std::string args;
@@ -104,10 +104,11 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
         };
         const std::string quoted = "'" + p.path + "'";
         const Program programs[] = {
-            {"kzdrun", quoted, "Cannot open control file"},
+            {"kzdrun", quoted},
             {"kzdrun", "/T" + quoted, "No names in file"},
             {"kzdrun", keys("report.txt", "RI_REPORT", p.path)},
-            {"kzdrun", keys("library.txt", "RI_LIBRARY", p.path), "Invalid report library"},
+            {"kzdrun", keys("library.txt", "RI_LIBRARY", p.path)},
+            {"kqdrun", quoted},
             {"kqdrun", "/TT" + quoted, "No names in file"},
             {"kqdrun", "/TT" + keys("sql.txt", "RI_REPORT", p.path).substr(2)},
             {"kzd", "--screenshot shot.png " + quoted},
@@ -137,6 +138,36 @@ TEST_F(NotAFile, EveryProgramRefusesItOnItsCommandLine) {
                                                                : "is not a file";
             EXPECT_NE(said.find(cause), std::string::npos) << said;
         }
+    }
+}
+
+// A regular file that is none of the files a program takes alone: named,
+// with what it should have been, within a second and without a wait.
+TEST_F(NotAFile, AFileThatIsNoReportIsNamedWithWhy) {
+    const std::string notes = (dir / "notes.dat").string();
+    const std::string fake = (dir / "fake.kzd").string();
+    writeFile(notes, "Monday: call the printer man\n");
+    writeFile(fake, "[Report]\nnot a report file\n");
+    struct Case {
+        const char* program;
+        std::string args, path, cause;
+    };
+    const Case cases[] = {
+        {"kzd", "--screenshot shot.png '" + notes + "'", notes, " is not a report: a file named alone must be"},
+        {"kzd", "--screenshot shot.png '" + fake + "'", fake, " is not a report file: it is not a compound file"},
+        {"kqd", "--screenshot shot.png '" + notes + "'", notes, " is not a report: a file named alone must be"},
+        {"kqdrun", "'" + notes + "'", notes, " is neither a report file nor a text control file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        std::string err;
+        const int status = program(c.program, c.args, &err);
+        EXPECT_NE(status, 0) << err;
+        EXPECT_NE(status, 124) << "still running after a minute";
+        std::string said = err;
+        if (std::filesystem::exists(dir / "kqdrun.out")) said += readFile(dir / "kqdrun.out");
+        std::filesystem::remove(dir / "kqdrun.out");
+        EXPECT_NE(said.find(c.path + c.cause), std::string::npos) << said;
     }
 }
 

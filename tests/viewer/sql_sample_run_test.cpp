@@ -499,5 +499,26 @@ TEST_F(SqlSampleRun, TheTableViewersRefusedCommandLineIsItsStatus) {
         << refused;
 }
 
+// A report whose data source this machine does not have: the viewer asks
+// nobody whether to make it, and its run status says the data source is
+// missing, by its name, in the viewer's own words.
+TEST_F(SqlSampleRun, AMissingDataSourceIsSaidToBeMissing) {
+    const std::filesystem::path none = dir / "no-sources";
+    std::filesystem::create_directories(none);
+    std::filesystem::copy_file(dir / "sample-sql" / "odbcinst.ini", none / "odbcinst.ini");
+    writeFile(none / "odbc.ini", "");
+    const std::string sampleOdbc = odbc;
+    odbc = "ODBCSYSINI='" + none.string() + "' ODBCINI='" + (none / "odbc.ini").string() + "' ";
+    EXPECT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "orders.csv").string())), 2) << readFile(dir / "log.txt");
+    odbc = sampleOdbc;
+    const std::string status = readFile(dir / "kqdrun.out");
+    EXPECT_NE(status.find("RO_EMSG=Unable to connect with datasource KzSample: no data source of that name is set up"),
+              std::string::npos)
+        << status;
+    EXPECT_EQ(status.find("Would you like"), std::string::npos) << status;
+    EXPECT_EQ(readFile(none / "odbc.ini"), "") << "nothing was made";
+    EXPECT_FALSE(std::filesystem::exists(dir / "orders.csv"));
+}
+
 }  // namespace
 }  // namespace kz::test
