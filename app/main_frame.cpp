@@ -79,6 +79,8 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
     for (int i = 0; i < 4; ++i) {
         panes_[i] = new QLabel(this);
         panes_[i]->setObjectName(QStringLiteral("pane%1").arg(i));
+        // The prompt shows expressions and names as typed, never as markup.
+        panes_[i]->setTextFormat(Qt::PlainText);
     }
     panes_[1]->setObjectName("id59142");
     panes_[2]->setObjectName("id59137");

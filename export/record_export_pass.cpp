@@ -63,14 +63,20 @@ void assignBufferText(std::string& text, const std::vector<std::uint8_t>& b) {
 
 // A plain text value given to the driver where it stands: the buffer's own
 // text up to its terminator, which the value keeps as a C string. A buffer
-// without one is copied into text instead.
-void pointAtBufferText(KzFieldValue& v, std::string& text, const std::vector<std::uint8_t>& b) {
-    if (const void* end = b.empty() ? nullptr : std::memchr(b.data(), 0, b.size())) {
+// without one is copied into text instead, as is a text the report made
+// that holds its kept blank (keptBlank, -1 for a table's text, where the
+// byte is a character of its own): the driver is given blanks.
+void pointAtBufferText(KzFieldValue& v, std::string& text, const std::vector<std::uint8_t>& b, int keptBlank) {
+    const void* end = b.empty() ? nullptr : std::memchr(b.data(), 0, b.size());
+    const std::size_t length = end ? std::size_t(static_cast<const std::uint8_t*>(end) - b.data()) : b.size();
+    const bool blanks = keptBlank >= 0 && length && std::memchr(b.data(), keptBlank, length);
+    if (end && !blanks) {
         v.text = reinterpret_cast<const char*>(b.data());
-        v.length = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(end) - b.data());
+        v.length = static_cast<std::int32_t>(length);
         return;
     }
     assignBufferText(text, b);
+    if (blanks) std::replace(text.begin(), text.end(), static_cast<char>(keptBlank), ' ');
     v.text = text.data();
     v.length = static_cast<std::int32_t>(text.size());
 }
@@ -283,7 +289,7 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
                                        run::FieldValue{bytes.data(), state != 0}, cell, -1, run::ValueForm::Text);
             text.assign(cell.view());
         } else {
-            pointAtBufferText(v, text, bytes);
+            pointAtBufferText(v, text, bytes, keptBlankOf(f));
             return true;
         }
     } else if (type & kFfNumeric) {
@@ -310,7 +316,7 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
         v.logical = bytes.empty() ? 0 : bytes[0] != 0;
     } else {
         v.kind = kKzValueText;
-        pointAtBufferText(v, text, bytes);
+        pointAtBufferText(v, text, bytes, keptBlankOf(f));
         return true;
     }
     v.text = text.data();

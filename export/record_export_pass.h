@@ -115,6 +115,9 @@ private:
     bool showsSaved(int band) const { return run::isGroupFooter(band) && recordsRead_ > 0; }
     bool worksheet() const { return settings_.exportType >= 2 && settings_.exportType <= 4; }
     bool delimited() const { return settings_.exportType == 6 || settings_.exportType == 7; }
+    // The kept blank a field's text holds for a blank: -1 for a table's
+    // text, whose bytes are its own.
+    int keptBlankOf(const run::RunField& f) const { return f.format.tableText ? -1 : formatter_.settings().keptBlank; }
 
     run::RunLayout& layout_;
     run::RunFields& fields_;

@@ -35,11 +35,13 @@ constexpr int kButtons[] = {kIdAddRows,      kIdAddColumns, kIdAddValues, kIdRem
 
 void DialogSpecMessages::information(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Information, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    box.setTextFormat(Qt::PlainText);  // field names as they are
     box.exec();
 }
 
 void DialogSpecMessages::plain(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

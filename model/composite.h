@@ -468,6 +468,10 @@ public:
     // level last), the page-break decision and the look-ups of unchanged
     // tables. Ok or the hook's or look-up's code.
     EngineError DeliverToRun(TableSlot* last);
+    // The one record of a report without a master table (its entries of no
+    // table evaluated): the calculations after the tables, then the run's
+    // record hook. Ok or the hook's code.
+    EngineError DeliverTablelessRecord();
 
     // ================= record delivery (record_delivery.cpp)
     // GetNextRecord: the next composite record of a pass: replayed from the

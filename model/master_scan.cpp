@@ -111,8 +111,7 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
     // 3. The first record of the pass: the entries of no table.
     if (engine.recordsRead == 0) {
         scan.currentTable = Slot(0);
-        if (!scan.currentTable) return EngineError::NoMoreRecords;
-        scan.currentTable->state |= kStRecordChanged;
+        if (scan.currentTable) scan.currentTable->state |= kStRecordChanged;
         for (auto& t : tables)
             if (t) clear(t.get(), kStVisited);
         for (FieldEntry* e = chains.tableFreeChain; e; e = e->evalNext) {
@@ -124,7 +123,10 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
             EvaluateCalculation(*e);
             if ((e->useFlags & kUseQueryTestable) && earlyFails(nullptr, e)) return rejectEarly();
         }
+        if (!scan.currentTable) return DeliverTablelessRecord();
     }
+    // A report without a master table has that one record only.
+    if (!Slot(0)) return EngineError::NoMoreRecords;
 
     // 4. The scan groups above the cursor start this record unvisited.
     TableSlot* cursor = scan.currentTable ? scan.currentTable : Slot(0);
@@ -327,6 +329,21 @@ void CKzComposite::EmptyGroupChain(TableSlot& t) {
             }
         }
     }
+}
+
+EngineError CKzComposite::DeliverTablelessRecord() {
+    // Its calculations are those of no table and those after the tables;
+    // it is read, accepted and given to the run as any record is.
+    for (FieldEntry* e = chains.afterTablesChain; e; e = e->evalNext)
+        if (!e->isDuplicate() && !e->isTotal() && (e->fieldFlags & kFfCalculation) && InEvaluationMask(*e))
+            EvaluateCalculation(*e);
+    ++engine.recordsRead;
+    if (recordCallback->stopAfterRecord()) return EngineError::Stopped;
+    scan.recordDelivered = true;
+    EngineError hooked = EngineError::Ok;
+    if (run.runSwitch) hooked = runHooks->onRecordRead(nullptr, RecordHookKind::RecordAccepted);
+    ++run.deliveredRecords;
+    return hooked;
 }
 
 EngineError CKzComposite::DeliverToRun(TableSlot* last) {

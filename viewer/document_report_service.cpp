@@ -10,6 +10,7 @@
 #include "document/kz_doc.h"
 #include "document/sql_run_filter.h"
 #include "expr/definitions/field_definition.h"
+#include "expr/run/interpreter_model.h"
 #include "document/export_entries.h"
 #include "export/export_library.h"
 #include "export/export_strings.h"
@@ -91,6 +92,32 @@ bool applySqlRunValues(CKzComposite& model, const RunValues& run) {
     return true;
 }
 
+// The control source's entries as the report's expressions read them.
+std::vector<std::pair<std::string, std::string>> entryValues(const std::vector<ControlEntry>& entries) {
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(entries.size());
+    for (const ControlEntry& e : entries) values.emplace_back(e.name, e.value);
+    return values;
+}
+
+// What the report's expressions learn of the run: that it is a viewer's,
+// its mode, its entries, and whether its keys replaced the report's query
+// (RI_QUERY or RI_INCLUDE "O" with RI_FILTER) or removed it ("E", or "O"
+// without a filter).
+expr::ViewerRunState viewerRunState(RunMode mode, const RunValues& run, const std::vector<ControlEntry>& entries) {
+    expr::ViewerRunState state;
+    state.viewer = true;
+    state.runMode = static_cast<int>(mode);
+    state.parameters = entryValues(entries);
+    if (run.queryLetter == 'O' && !run.filter.empty()) {
+        state.query = expr::QueryOverride::Replaced;
+        state.queryText = run.filter;
+    } else if (run.queryLetter == 'O' || run.queryLetter == 'E') {
+        state.query = expr::QueryOverride::Removed;
+    }
+    return state;
+}
+
 }  // namespace
 
 Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std::string& reportFile) {
@@ -116,6 +143,7 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     model->controlFilterUsesTotals = false;
     if (run.queryLetter == 'O' && !run.filter.empty() && compileRunFilter(*model, run.filter) != 0)
         return Outcome::Failed;
+    expr::setViewerRun(*model, viewerRunState(runMode_, run, entries_));
     // The run's filter goes to the data source as far as it compares
     // as the engine does; the engine still tests every row.
     if (sql::SqlTables* tables = sql::SqlTables::of(*model))
@@ -255,6 +283,9 @@ std::vector<std::string> DocumentReportService::applyParameterEntries() {
 
 void DocumentReportService::setRunEntries(const std::vector<ControlEntry>& entries) {
     entries_ = entries;
+    // Answered values ("?" entries) reach the open report's expressions too.
+    if (CKzComposite* model = doc_.RecordModel(); model && doc_.reportOpen)
+        expr::exprState(*model).viewerRun.parameters = entryValues(entries_);
     (void)applyParameterEntries();
 }
 

@@ -117,8 +117,10 @@ public:
     std::vector<std::string> libraryReportNames(const std::string& library) override;
     std::string reportName() override;
     void closeReport() override;
-    // A parameter field named by an entry takes its value.
+    // A parameter field named by an entry takes its value; the report's
+    // expressions read the entries by name (RIPARAM).
     void setRunEntries(const std::vector<ControlEntry>& entries) override;
+    void setRunMode(RunMode mode) override { runMode_ = mode; }
     int askParameterValues() override;
     void setParameterPrompter(ParameterPrompter* prompter) { prompter_ = prompter; }
     // "I" starts the list from an empty query, "?" from the report's.
@@ -199,6 +201,7 @@ private:
     std::string defaultIndexExt_;
     std::string workingCopy_;
     std::vector<ControlEntry> entries_;
+    RunMode runMode_ = RunMode::Interactive;
     ParameterPrompter* prompter_ = nullptr;
     QueryListPrompter* queryPrompter_ = nullptr;
     // The parameters the entries set (their values given to the open report).

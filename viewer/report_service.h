@@ -103,6 +103,8 @@ public:
     virtual void closeReport() {}
     // The parameter entries: a parameter field takes the value of the entry of its name.
     virtual void setRunEntries(const std::vector<ControlEntry>& /*entries*/) {}
+    // The viewer's run mode, which the report's expressions read (KZUNIN).
+    virtual void setRunMode(RunMode /*mode*/) {}
 
     // ---- the open report
     virtual std::vector<RunKeyField> runKeyFields() { return {}; }

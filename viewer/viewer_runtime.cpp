@@ -64,7 +64,9 @@ CKzRuntime::CKzRuntime(const ViewerCommandLine& commandLine, const ViewerEnviron
       conversation_(makeConversation(commandLine)),
       status_(run_, commandLine.conversationMode() ? conversation_.get() : nullptr, messages_),
       messages_(run_, status_),
-      fax_(orDefault(services.faxProbe, noFaxProbe()), printers_) {}
+      fax_(orDefault(services.faxProbe, noFaxProbe()), printers_) {
+    reports_.setRunMode(commandLine_.mode);
+}
 
 CKzRuntime::~CKzRuntime() {
     if (g_current == this) g_current = nullptr;

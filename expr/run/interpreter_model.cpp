@@ -7,7 +7,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "platform/codepage/codepage.h"
 #include "services/calendar.h"
 #include "expr/builtins/builtins_common.h"
 #include "expr/run/code_format.h"
@@ -61,6 +63,9 @@ void refreshSettings(CKzComposite& model, ExprState& es, Interpreter& in) {
     // Code runs in the edition it was compiled for: the SQL edition's
     // functions are known to both or to neither.
     s.program.edition = es.compile && es.compile->sqlEdition ? Edition::Sql : Edition::Xbase;
+    // RIPARAM, KZUNIN and QUERY answer a viewer's run differently.
+    s.program.role = es.viewerRun.viewer ? Role::Viewer : Role::Designer;
+    s.viewerRunMode = es.viewerRun.runMode;
 }
 
 void refreshSettings(CKzComposite& model, Interpreter& in) { refreshSettings(model, exprState(model), in); }
@@ -134,6 +139,23 @@ bool ModelEvalServices::queryText(char* buf, std::size_t cap) {
     std::memcpy(buf, text.c_str(), text.size() + 1);
     return true;
 }
+
+QueryOverride ModelEvalServices::queryOverride(char* buf, std::size_t cap) {
+    const ViewerRunState& run = exprState(model_).viewerRun;
+    if (run.query == QueryOverride::Replaced) detail::copyText(buf, cap, run.queryText);
+    return run.query;
+}
+
+bool ModelEvalServices::parameterValue(std::string_view name, char* buf, std::size_t cap, std::size_t& length) {
+    for (const auto& [entry, value] : exprState(model_).viewerRun.parameters) {
+        if (!codepage::equalNoCase(entry, name)) continue;
+        length = detail::copyText(buf, cap, value);
+        return true;
+    }
+    return false;
+}
+
+void setViewerRun(CKzComposite& model, ViewerRunState run) { exprState(model).viewerRun = std::move(run); }
 
 bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
     if (!slot) slot = model_.Slot(0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/run/interpreter_services.h"
+#include "expr/run/work_area.h"
 
 namespace kz {
 class CKzComposite;
@@ -45,6 +46,10 @@ public:
     // The report's query in plain words (the model's stored code and the
     // report's date texts); false without a query or when it does not fit.
     bool queryText(char* buf, std::size_t cap) override;
+    // The viewer's run (setViewerRun): its query override and the values
+    // its control source gives by name (names compared without case).
+    QueryOverride queryOverride(char* buf, std::size_t cap) override;
+    bool parameterValue(std::string_view name, char* buf, std::size_t cap, std::size_t& length) override;
     void copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) override;
     void resetMemoValues() override;
     void showEngineError(EngineError code) override;
@@ -62,6 +67,11 @@ private:
     struct LookupWork;
     std::unique_ptr<LookupWork> work_;  // request texts kept between calls
 };
+
+// Tells the model's expressions that its report runs in a viewer, with the
+// run's mode, entries and query override (work_area.h); a designer never
+// calls it.
+void setViewerRun(CKzComposite& model, ViewerRunState run);
 
 // The report's international settings for date and time texts: kept in the
 // model's expression state and handed to the compiler (date literals) and

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "expr/run/interpreter_services.h"
 #include "model/expression_services.h"
 #include "services/intl_settings.h"
 
@@ -33,6 +35,18 @@ constexpr std::size_t kTextBufferSize = 513;
 constexpr std::size_t kCdllBlockSize = 8001;
 
 struct CompileState;  // the compiler's own state (compile.h)
+
+// What a viewer's run tells the expressions of its report: that they run
+// in a viewer, its run mode (KZUNIN), the control source's entries by name
+// (RIPARAM) and what the run did with the report's query (QUERY). A
+// designer leaves it as it is made.
+struct ViewerRunState {
+    bool viewer = false;
+    int runMode = 0;
+    std::vector<std::pair<std::string, std::string>> parameters;  // name, value
+    QueryOverride query = QueryOverride::None;
+    std::string queryText;  // the run's own query when it replaced the report's
+};
 
 struct ExprState final : ExpressionServices {
     // What the record model asks of the language.
@@ -97,6 +111,9 @@ struct ExprState final : ExpressionServices {
 
     // Pending field definition, use queries and validation slots.
     std::shared_ptr<void> definitionState;
+
+    // The viewer's run, when the model's report runs in one.
+    ViewerRunState viewerRun;
 
     // The compiler's state, and room for the run side's own state.
     std::shared_ptr<CompileState> compile;

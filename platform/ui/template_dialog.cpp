@@ -66,6 +66,9 @@ std::unique_ptr<QDialog> loadDialogTemplate(std::string_view name, QWidget* pare
         if (!f.open(QIODevice::ReadOnly)) continue;
         QWidget* w = templateLoader()->load(&f, parent);
         if (!w) continue;
+        // Labels show what the user typed (expressions, names, paths) as
+        // it stands: a text that looks like markup is not taken for it.
+        for (QLabel* l : w->findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
         if (auto* d = qobject_cast<QDialog*>(w)) return std::unique_ptr<QDialog>(d);
         delete w;
     }

@@ -41,7 +41,10 @@ int stop(int number, const std::string& text) {
     if (const char* file = std::getenv(kz::expr::kAutomationMessageVariable); file && *file) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << line << "\n";
     } else if (QGuiApplication::platformName() != "offscreen") {
-        QMessageBox::critical(nullptr, "kzauto", QString::fromUtf8(line.c_str()));
+        // The message names files and fields: shown as it stands.
+        QMessageBox box(QMessageBox::Critical, "kzauto", QString::fromUtf8(line.c_str()), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
     return 2;
 }

@@ -15,6 +15,7 @@ ProgressWindow::ProgressWindow() {
     panel->setFrameShadow(QFrame::Sunken);
     message_ = new QLabel(panel);
     message_->setObjectName("MessageText");
+    message_->setTextFormat(Qt::PlainText);  // file and field names as they are
     message_->setAlignment(Qt::AlignCenter);
     message_->setMinimumWidth(360);
     auto* inner = new QVBoxLayout(panel);

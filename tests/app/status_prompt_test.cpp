@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <filesystem>
 
 #include "app/kz_app.h"
@@ -16,6 +19,7 @@
 #include "dialogs/fields/field_kinds.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
 #include "xbase/xbase_tables.h"
@@ -182,6 +186,45 @@ TEST(PromptPane, CutTo100AndLeftAloneWhileTheModeWordIsSet) {
     frame->modeWord = 0;
     frame->SetPromptSource(nullptr);
     doc->reportOpen = false;
+}
+
+TEST(PromptPane, TextThatLooksLikeMarkupShowsAsTyped) {
+    // An expression building HTML: the pane shows its tags, not bold text.
+    kz::test::ProgramFolder folder;
+    kz::ui::TestHook hook;
+    kz::CKzApp app(kz::ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    kz::CKzDoc* doc = app.document();
+    doc->NewEmptyReport();
+    doc->reportOpen = true;
+    kz::doc::TextObject text;
+    text.text = "'<b>'+TRIM(CITY)+'</b>'";
+    doc->textObjects.push_back(text);
+    CurrentText source;
+    kz::CMainFrame* frame = app.mainFrame();
+    frame->SetPromptSource(&source);
+    auto* pane = frame->findChild<QLabel*>("pane0");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), "Text: \"'<b>'+TRIM(CITY)+'</b>'\"");
+    EXPECT_EQ(pane->textFormat(), Qt::PlainText);
+    // Laid out as plain text: as wide as its characters, tags and all.
+    EXPECT_GE(pane->sizeHint().width(), QFontMetrics(pane->font()).horizontalAdvance(pane->text()));
+    frame->SetPromptSource(nullptr);
+    doc->reportOpen = false;
+}
+
+TEST(PromptPane, EveryLabelOfADialogTemplateIsPlainText) {
+    // The labels the dialogs fill with names, paths and expressions.
+    kz::test::ProgramFolder folder;
+    kz::CKzApp app(kz::ProgramKind{}, folder.binFolder());
+    for (const char* name : {"DCalcUDF", "DFldTot", "DLogon", "DAbout"}) {
+        std::unique_ptr<QDialog> dialog = kz::ui::loadDialogTemplate(name, nullptr);
+        ASSERT_TRUE(dialog) << name;
+        const auto labels = dialog->findChildren<QLabel*>();
+        EXPECT_FALSE(labels.isEmpty()) << name;
+        for (const QLabel* l : labels)
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << name << " " << l->objectName().toStdString();
+    }
 }
 
 }  // namespace

@@ -372,5 +372,38 @@ TEST_F(SampleReport, TheRunTakesTheFilterAndItsFailureComesBack) {
     api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
 }
 
+TEST_F(SampleReport, TheRunsParameterModeAndQueryReachTheExpressions) {
+    // A report whose record line shows RIPARAM, KZUNIN and QUERY, run with
+    // a parameter value and a filter of the caller's.
+    writeFile(dir / "state.spt",
+              "[Report]\nMasterTable=orders.dbf\n\n[Record]\nCharField=CUSTOMER,F,0\n"
+              "CalcChar=Param,F,2.5,0,,12,\"RIPARAM('P1')\"\nCalcNum=Mode,F,3.8,0,,3,0,0,\"KZUNIN()\"\n"
+              "CalcChar=Query,F,4.3,0,,60,\"QUERY()\"\n");
+    ASSERT_NO_FATAL_FAILURE(makeSampleReport(dir / "state.spt", dir / "state.kzd"));
+    const Api& api = xbase();
+    ASSERT_NE(api.fn<std::int16_t (*)()>("initRuntimeInstance")(), 0) << api.error(0);
+    const std::int32_t h = api.openXbase("", (dir / "state.kzd").string());
+    ASSERT_NE(h, 0) << api.error(0);
+    using SetText = void (*)(std::int32_t, const char*);
+    using SetLetter = void (*)(std::int32_t, std::int16_t);
+    api.fn<SetText>("setOutputDest")(h, "0");
+    api.fn<SetText>("setPrinter")(h, "K&Z PDF Export");
+    api.fn<SetText>("setOutputFile")(h, (dir / "state.pdf").c_str());
+    api.fn<SetLetter>("setDisplayErrors")(h, 0);
+    api.fn<void (*)(std::int32_t, const char*, const char*)>("setUserParam")(h, "P1", "hello");
+    api.fn<SetLetter>("setFilterUsage")(h, 'O');
+    api.fn<SetText>("setFilter")(h, "QTY > 10");
+    using Exec = std::int32_t (*)(std::int32_t, std::int16_t, std::int16_t, char*, std::int32_t*, char*, std::int32_t);
+    char outcome = 0, message[KZRPT_ERROR_SIZE] = {};
+    std::int32_t pages = 0;
+    ASSERT_NE(api.fn<Exec>("execRuntime")(h, 1, 0, &outcome, &pages, message, sizeof message), 0) << message;
+    api.fn<std::int32_t (*)(std::int32_t)>("endReport")(h);
+    // The viewer conversing with the library runs its control keys (mode 1).
+    const std::string text = pdfText("state.pdf");
+    EXPECT_NE(text.find("hello"), std::string::npos) << text;
+    EXPECT_NE(text.find("Include all records where QTY > 10"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 1 "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kz::test
