@@ -139,13 +139,14 @@ struct SqlNumbers : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
 TEST_P(SqlNumbers, FloatingColumnsShowTheirDecimalsInTheFieldListTheLayoutAndTheExports) {
     ASSERT_NO_FATAL_FAILURE(openTable());
     // The field list's formats: the declared scale, the general form of a
-    // floating column without one, integers as they were.
+    // floating column without one, an integer as wide as its type's largest
+    // value with its sign.
     const struct {
         const char* name;
         int width, decimals;
         std::uint32_t style;
     } formats[] = {
-        {"i", 6, 0, kNumFixed},    {"r", 20, 0, kNumGeneral}, {"d", 20, 0, kNumGeneral},
+        {"i", 11, 0, kNumFixed},    {"r", 20, 0, kNumGeneral}, {"d", 20, 0, kNumGeneral},
         {"n19", 19, 4, kNumFixed}, {"n", 20, 0, kNumGeneral},
     };
     for (const auto& f : formats) {
