@@ -130,6 +130,16 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
         return result;
     }
     lib.setFilterUsage(h, static_cast<std::int16_t>(item.RI_QUERY));
+    // A filter longer than the viewer's buffer fails the item uncut.
+    auto refuseLongFilter = [&](const char* what, const std::string& filter) {
+        LastErrorText = std::string(what) + " is longer than " + std::to_string(kFilterSize - 1) + " characters.";
+        LastErrorClass = 'R';
+        start_ = end_ = clock_.now();
+        CallEndReport(h, type);
+        result.LogLine = logLine(item, filter, "");
+        fail();
+        return result;
+    };
     std::string logFilter;
     switch (usage) {
     case 'C': {
@@ -137,16 +147,8 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
         // that an .OR. inside either keeps its meaning.
         const std::string own = trimText(item.RI_FILTER);
         const std::string text = saved.empty() ? own : own.empty() ? saved : "(" + own + ") .AND. (" + saved + ")";
-        if (text.size() >= kFilterSize) {
-            // Cut to the buffer it would select other records.
-            LastErrorText = "The combined query is longer than " + std::to_string(kFilterSize - 1) + " characters.";
-            LastErrorClass = 'R';
-            start_ = end_ = clock_.now();
-            CallEndReport(h, type);
-            result.LogLine = logLine(item, text, "");
-            fail();
-            return result;
-        }
+        // Cut to the buffer it would select other records.
+        if (text.size() >= kFilterSize) return refuseLongFilter("The combined query", text);
         lib.setFilter(h, PadToBuffer(text, kFilterSize));
         lib.setFilterUsage(h, 'O');
         logFilter = text;
@@ -154,17 +156,8 @@ ItemRunResult ItemRunner::RunReportItem(ReportItem& item, bool preview) {
     }
     case 'O':
         logFilter = trimText(item.RI_FILTER);
-        if (logFilter.size() >= kFilterSize) {
-            // A set file written elsewhere may hold more than the buffer:
-            // cut, it would select other records.
-            LastErrorText = "The query is longer than " + std::to_string(kFilterSize - 1) + " characters.";
-            LastErrorClass = 'R';
-            start_ = end_ = clock_.now();
-            CallEndReport(h, type);
-            result.LogLine = logLine(item, logFilter, "");
-            fail();
-            return result;
-        }
+        // A set file written elsewhere may hold more than the buffer.
+        if (logFilter.size() >= kFilterSize) return refuseLongFilter("The query", logFilter);
         lib.setFilter(h, PadToBuffer(item.RI_FILTER, kFilterSize));
         break;
     case 'S': logFilter = saved; break;
