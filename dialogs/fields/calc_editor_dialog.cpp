@@ -38,6 +38,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_limit.h"
 #include "platform/ui/window_services.h"
 
 namespace kz::fields {
@@ -160,6 +161,9 @@ void CalcEditorDialog::initialise() {
     auto* name = item<QLineEdit>(d, kIdName);
     d->setWindowTitle(ui::toQt(stringTableString(captionOf(mode_, definition_))));
     name->setMaxLength(mode_ == EditorMode::Calculation || mode_ == EditorMode::TotalCondition ? 10 : 256);
+    // The box takes no more than a definition holds, so what is checked is
+    // what the user sees.
+    ui::limitPlainText(expression_, int(kMaxExpressionLength));
     const QString reminder = ui::toQt(stringTableString(kStrLiteralsReminder));
     item<QLabel>(d, kIdHints)->setText(reminder);
 

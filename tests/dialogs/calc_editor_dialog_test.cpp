@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "calc_fixture.h"
 #include "dialogs/layout/insert_field_palette.h"
@@ -122,6 +123,29 @@ TEST_F(CalcEditorDialogTest, AnErrorIsShownAtItsPositionAndTheEditorStays) {
     EXPECT_EQ(prompts.errors[0], (std::pair<std::string, int>{"Unrecognized name or operator", 9}));
     EXPECT_TRUE(editor->dialog()->isVisible());
     EXPECT_EQ(m.indexOf("BAD"), -1);
+}
+
+TEST_F(CalcEditorDialogTest, TheExpressionBoxTakesNoMoreThanADefinitionHolds) {
+    open();
+    auto* box = item<QPlainTextEdit>(202);
+    const std::string start(505, '1');
+    box->setPlainText(ui::toQt(start));
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "+23456789");
+    EXPECT_EQ(expression(), start + "+23456");
+    // At the limit a key typed in the middle is refused; the text stays whole.
+    QTextCursor c = box->textCursor();
+    c.setPosition(3);
+    box->setTextCursor(c);
+    QTest::keyClicks(box, "x");
+    EXPECT_EQ(expression(), start + "+23456");
+    // A paste keeps what fits.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    box->setPlainText(ui::toQt(std::string(500, '2')));
+    box->moveCursor(QTextCursor::End);
+    box->insertPlainText(QString(40, QChar('+')));
+    EXPECT_EQ(expression(), std::string(500, '2') + std::string(11, '+'));
 }
 
 TEST_F(CalcEditorDialogTest, CalcExpressionInsertsAChosenCalculationOrCondition) {
