@@ -74,7 +74,7 @@ FieldEntry* runEditParameterDialog(QWidget* owner, CKzDoc& doc, fields::EditorSe
         item<QCheckBox>(raw, kIdPrompt)->setChecked(form.prompt);
         item<QCheckBox>(raw, kIdReplace)->setChecked(form.replace);
         const FieldEntry* shown = definition.entry() ? definition.entry() : copySource;
-        format->setText(shown ? ui::toQt(printedParameterValue(doc, *shown)) : QString());
+        format->setText(shown ? ui::toQt(parameterPicture(doc, *shown)) : QString());
     };
     const auto readForm = [&] {
         for (const auto& [id, text] : texts) *text = ui::fromQt(item<QLineEdit>(raw, id)->text());

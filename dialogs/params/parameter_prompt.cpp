@@ -139,6 +139,23 @@ std::string ParameterPrompt::formatted(const FieldEntry& e, std::uint32_t pictur
     return formatParameter(doc_, *model_, e, picture, ownPicture);
 }
 
+std::string parameterPicture(CKzDoc& doc, const FieldEntry& e) {
+    const CKzComposite* model = doc.RecordModel();
+    if (!model) return {};
+    run::FieldFormat format = run::fieldFormatOf(*model, e);
+    run::FormatSettings settings;
+    const formats::FormatContext context = formats::formatContextOf(doc);
+    settings.intl = context.intl;
+    settings.keptBlank = context.keptBlank;
+    settings.trueText = doc.content.trueText;
+    settings.falseText = doc.content.falseText;
+    run::FieldPicture picture;
+    run::ValueFormatter(settings).BuildFieldPicture(format, picture);
+    std::string text(picture.view());
+    std::replace(text.begin(), text.end(), static_cast<char>(context.keptBlank), ' ');
+    return trimmedRight(text);
+}
+
 std::string printedParameterValue(CKzDoc& doc, const FieldEntry& e) {
     const CKzComposite* model = doc.RecordModel();
     return model ? trimmedRight(formatParameter(doc, *model, e, 0, true)) : std::string();

@@ -88,6 +88,8 @@ private:
 
 // A parameter's current value as the report prints it (trailing blanks removed).
 std::string printedParameterValue(CKzDoc& doc, const FieldEntry& e);
+// The picture a parameter's format shows ("999.99", "mm/dd/yy").
+std::string parameterPicture(CKzDoc& doc, const FieldEntry& e);
 
 // The viewers' prompt goes on by itself after this long without a
 // command, unless the notice (DOK) that then shows is answered within its

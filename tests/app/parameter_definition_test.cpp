@@ -118,5 +118,40 @@ TEST_F(ParameterDefinitionTest, DefinedThroughTheListAndCancelledAfterFormatLeav
     EXPECT_EQ(reportBytes(doc), before);
 }
 
+TEST_F(ParameterDefinitionTest, TheFormatBoxShowsThePictureTheFormatDialogChose) {
+    CKzDoc& doc = report.doc;
+    std::string shownAfter, shownAgain;
+    whenUp("DEditParam", [&](QDialog* d) {
+        typeInto(d, 1015, "MINQTY");
+        typeInto(d, 1037, "5");
+        whenUp("PARAMNUMPIC", [&](QDialog* picture) {
+            typeInto(picture, 200, "3");
+            typeInto(picture, 202, "1");
+            // Back in the definition once the picture dialog has closed.
+            QTimer::singleShot(200, d, [&shownAfter, d] {
+                shownAfter = qobject_cast<QLineEdit*>(ui::dialogItem(d, 1045))->text().toStdString();
+                // Another default leaves the picture as it is.
+                typeInto(d, 1037, "7");
+                whenUp("DParamFld", [](QDialog* l) { press(l, 2); });
+                press(d, 1);
+            });
+            press(picture, 1);
+        });
+        press(d, 1027);
+    });
+    params::runParameterFieldDialog(nullptr, doc, editor);
+    whenUp("DParamFld", [&](QDialog* list) {
+        whenUp("DEditParam", [&](QDialog* d) {
+            shownAgain = qobject_cast<QLineEdit*>(ui::dialogItem(d, 1045))->text().toStdString();
+            QTest::keyClick(d, Qt::Key_Escape);
+            whenUp("DParamFld", [](QDialog* l) { press(l, 2); });
+        });
+        press(list, 1034);
+    });
+    params::runParameterFieldDialog(nullptr, doc, editor);
+    EXPECT_EQ(shownAfter, "999.9");
+    EXPECT_EQ(shownAgain, "999.9");
+}
+
 }  // namespace
 }  // namespace kz
