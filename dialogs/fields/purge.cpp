@@ -12,6 +12,8 @@ namespace kz::fields {
 
 namespace {
 
+constexpr std::uint32_t kNotOnLayout = 0x8000u;  // a field entry's stored flag: not placed
+
 void markUsed(CKzComposite& model, int index) {
     if (FieldEntry* e = model.GetFieldEntry(index)) {
         e->fieldFlags |= kFfUsed;
@@ -25,8 +27,11 @@ void markUsed(CKzComposite& model, int index) {
 
 void markUsedFields(const CKzDoc& doc, CKzComposite& model) {
     for (auto& f : model.fields) f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
-    for (const auto& [entry, layout] : doc.entryLayouts)
-        markUsed(model, model.GetFieldIndex(static_cast<const FieldEntry*>(entry)));
+    // An entry whose object was deleted keeps its stored layout, marked as
+    // no longer placed: only the placed ones count.
+    for (const auto& [entry, placed] : doc.entryLayouts)
+        if (!(placed.field.flags & kNotOnLayout))
+            markUsed(model, model.GetFieldIndex(static_cast<const FieldEntry*>(entry)));
     for (const auto& p : doc.fieldPlacements) markUsed(model, p.field);
     for (const auto& g : doc.groups) markUsed(model, g.field);
     for (const std::int32_t s : doc.sortFields) markUsed(model, s);

@@ -153,6 +153,17 @@ protected:
     int placed = -1, grouped = -1;
 };
 
+TEST_F(PurgeTest, ATotalWhoseObjectWasDeletedIsUnused) {
+    // Deleting the object keeps the entry's stored layout, marked as no
+    // longer placed.
+    doc.entryLayouts[1].second.field.flags |= 0x8000u;
+    markUsedFields(doc, m.model);
+    Answering p;
+    p.answer = true;
+    ASSERT_EQ(purgeUnused(m.model, kPurgeTotals, p), PurgeResult::Purged);
+    EXPECT_EQ(definedNames(m.model), (std::vector<std::string>{"READ", "SHOWN", "SPARE", "SPARE2", "ASKED", "GRP"}));
+}
+
 TEST_F(PurgeTest, RemovesExactlyTheUnusedDefinitionsOfTheCheckedKinds) {
     EXPECT_EQ(unusedKinds(m.model), kPurgeCalculations | kPurgeTotals | kPurgeParameters);
     Answering p;
