@@ -546,6 +546,13 @@ std::string LabelScript(const WizardState& state, const LabelReportChoices& choi
     return out.text();
 }
 
+bool WriteUnfinishedScript(const WizardState& state) {
+    if (state.scriptPath.empty()) return false;
+    Lines out;
+    for (const std::string& line : state.headerComments) out.add(line);
+    return files::writeFileAtomic(state.scriptPath, out.text(), nullptr);
+}
+
 bool WriteScriptFile(WizardState& state, const std::string& text, std::string* error) {
     if (!files::writeFileAtomic(state.scriptPath, text, error)) return false;
     state.scriptComplete = true;

@@ -81,6 +81,12 @@ std::string TotalKindDigit(const std::string& caption);
 std::string ColumnScript(const WizardState& state, const ColumnReportChoices& choices);
 std::string LabelScript(const WizardState& state, const LabelReportChoices& choices);
 
+// The script as start-up leaves it: its comment lines only, so that a
+// wizard ended before Finish leaves the beginning of its work where the
+// designer keeps the work files. Not complete; false when it cannot be
+// written (Finish says why).
+bool WriteUnfinishedScript(const WizardState& state);
+
 // Writes the script in place of the designer's empty file (through a
 // temporary file beside it) and marks it complete; false with the reason
 // when it cannot be written.

@@ -9,6 +9,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/profile/profile.h"
 #include "wizard/designer_window.h"
+#include "wizard/script_writer.h"
 #include "wizard/table_records.h"
 #include "wizard/wizard_numbers.h"
 
@@ -239,6 +240,7 @@ InputError StartWizard(WizardState& state, const std::vector<std::string>& args,
     }
     state.deleteWorkFiles = profile::getString(settings, "Special", "SaveWizScript", {}, kIniBuffer) != "1";
     WriteScriptComment(state, "Report Dictionary", "0");
+    WriteUnfinishedScript(state);
     return parseTableDef(state, *input);
 }
 

@@ -228,7 +228,7 @@ TEST_F(WizardWindowsTest, CancelRemovesTheWorkFilesUnlessTheDesignerKeepsThem) {
     for (const bool keep : {false, true}) {
         kz::test::writeFile(dir / "kzd.ini", keep ? "[Special]\r\nSaveWizScript=1\r\n" : "");
         kz::test::writeFile(input(), ordersInput(someOrders()));
-        kz::test::writeFile(script(), "");
+        std::filesystem::remove(script());
         finished.clear();
         messages.clear();
         ASSERT_TRUE(start());
@@ -243,6 +243,10 @@ TEST_F(WizardWindowsTest, CancelRemovesTheWorkFilesUnlessTheDesignerKeepsThem) {
         EXPECT_EQ(finished, std::vector<int>{wiz::kExitNoScript}) << keep;
         EXPECT_EQ(std::filesystem::exists(input()), keep);
         EXPECT_EQ(std::filesystem::exists(script()), keep);
+        // What is kept is the work begun: the script's first comment lines.
+        if (keep) {
+            EXPECT_EQ(scriptText().substr(0, 11), "; Title: \r\n");
+        }
     }
     // Esc on the start page ends at once, without a question.
     kz::test::writeFile(input(), ordersInput(someOrders()));
