@@ -1,5 +1,7 @@
 #include "dialogs/data/text_file.h"
 
+#include <cctype>
+
 #include <filesystem>
 
 #include "dialogs/fields/calc_prompts.h"
@@ -32,7 +34,9 @@ bool hasExtension(const std::string& path) {
 
 TextFileModel::TextFileModel(CKzDoc& doc, CKzComposite& model, std::string extension,
                              std::function<bool(const std::string&)> fileExists)
-    : doc_(doc), model_(model), extension_(extension.empty() ? "TXT" : std::move(extension)),
+    : doc_(doc),
+      model_(model),
+      extension_(extension.empty() ? "TXT" : std::move(extension)),
       exists_(fileExists ? std::move(fileExists) : isFile) {}
 
 TextFileChoice TextFileModel::start() const {
@@ -55,7 +59,13 @@ std::string TextFileModel::defaultAlias(const std::string& path) const {
 
 std::string TextFileModel::completedName(const std::string& path) const {
     if (path.empty() || hasExtension(path)) return path;
-    return path + "." + extension_;
+    const std::string named = path + "." + extension_;
+    // File names here tell letter case apart: "notes" finds notes.txt when
+    // there is no notes.TXT.
+    std::string lower = extension_;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!exists_(named) && exists_(path + "." + lower)) return path + "." + lower;
+    return named;
 }
 
 std::optional<TextFileRefusal> TextFileModel::apply(TextFileChoice choice, fields::CalcPrompts& prompts) {

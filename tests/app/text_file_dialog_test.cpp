@@ -134,5 +134,30 @@ TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     setMessageHandler(previous);
 }
 
+TEST(TextFileDialog, ABareNameFindsTheFileWithALowerCaseExtension) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    std::vector<std::string> messages;
+    const MessageHandler previous = setMessageHandler([&messages](int, std::string_view text) {
+        messages.emplace_back(text);
+        return 1;
+    });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
+    if (HasFatalFailure()) return;
+    expr::useModelTextFileReader(report.model);
+    test::writeFile(dir.path() / "notes.txt", ".GREET\n{Dear}\n");
+    data::TextFileModel model(report.doc, report.model);
+    whenUp("DTextFile", [&](QDialog* d) {
+        type(d, 200, (dir.path() / "notes").string());
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    ASSERT_TRUE(data::runTextFileDialog(nullptr, model, report.doc));
+    EXPECT_EQ(expr::getTextFileInfo(report.model).path, (dir.path() / "notes.txt").string());
+    EXPECT_TRUE(hasField(report.model, "GREET"));
+    EXPECT_TRUE(messages.empty());
+    setMessageHandler(previous);
+}
+
 }  // namespace
 }  // namespace kz
