@@ -197,15 +197,19 @@ TEST_F(ParserTest, CompileErrorsWithTheirPositions) {
 
 TEST_F(ParserTest, NestingLimits) {
     m.addField("P", 0, kFfLogical, 1);
-    auto nested = [](int n) {
+    // IIFs nested in the second argument, or in the last one (where each
+    // open call keeps two arguments pending).
+    auto nested = [](int n, bool inLast) {
         std::string t;
-        for (int i = 0; i < n; ++i) t += "IIF(P,";
+        for (int i = 0; i < n; ++i) t += inLast ? "IIF(P,1," : "IIF(P,";
         t += "1";
-        for (int i = 0; i < n; ++i) t += ",2)";
+        for (int i = 0; i < n; ++i) t += inLast ? ")" : ",2)";
         return t;
     };
-    EXPECT_EQ(m.compile(nested(100)).error, 0);
-    EXPECT_EQ(m.compile(nested(101)).error, kErrTooManyIifs);
+    for (bool inLast : {false, true}) {
+        for (int n : {52, 100}) EXPECT_EQ(m.compile(nested(n, inLast)).error, 0) << n;
+        EXPECT_EQ(m.compile(nested(101, inLast)).error, kErrTooManyIifs);
+    }
 
     // The argument count is a byte: more arguments than it holds are a
     // clean error, never an overrun.
