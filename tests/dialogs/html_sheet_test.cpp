@@ -4,6 +4,7 @@
 // options; then the sheet on the screen with real clicks and keys.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -281,6 +282,30 @@ TEST_F(HtmlSheetPages, AFolderTypedAfterAClickReplacesTheProposedOne) {
     });
     EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionExport);
     EXPECT_EQ(x.htmlOptions.imageFolder, typed);
+}
+
+// Opening the Background page chooses nothing: the report's colour is
+// shown and exported as it was.
+TEST_F(HtmlSheetPages, OnTheScreenTheBackgroundPageKeepsTheColour) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    x.htmlOptions.exportFile = file("page.htm");
+    for (const auto& [colour, name] : {std::pair{0xFFFFFFu, "White"}, std::pair{0x808080u, "Gray"}}) {
+        x.htmlOptions.backgroundColour = colour;
+        x.htmlOptions.FillDriverBlock();
+        fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+            d->findChild<QTabWidget*>()->setCurrentIndex(1);
+            auto* list = qobject_cast<QComboBox*>(ui::dialogItem(d, kIdBackgroundColourList));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(ui::fromQt(list->currentText()), name);
+            fields::test::click(d, 1);
+        });
+        EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionExport) << name;
+        EXPECT_EQ(x.htmlOptions.backgroundColour, colour) << name;
+        EXPECT_EQ(x.htmlOptions.block.red, static_cast<std::int32_t>(colour & 0xFF)) << name;
+    }
 }
 
 }  // namespace
