@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <filesystem>
@@ -306,6 +307,24 @@ TEST_F(HtmlSheetPages, OnTheScreenTheBackgroundPageKeepsTheColour) {
         EXPECT_EQ(x.htmlOptions.backgroundColour, colour) << name;
         EXPECT_EQ(x.htmlOptions.block.red, static_cast<std::int32_t>(colour & 0xFF)) << name;
     }
+}
+
+// Export, then Close where Cancel would stand, then Cancel and Help.
+TEST_F(HtmlSheetPages, OnTheScreenCloseStandsBeforeCancel) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+        std::vector<QPushButton*> buttons;
+        for (int id : {kIdDlgOk, kHtmlSheetClose, kIdDlgCancel})
+            buttons.push_back(d->findChild<QPushButton*>(QStringLiteral("id%1").arg(id)));
+        for (QPushButton* b : buttons) ASSERT_NE(b, nullptr);
+        EXPECT_LT(buttons[0]->x(), buttons[1]->x());
+        EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionCancel);
 }
 
 }  // namespace
