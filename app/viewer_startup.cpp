@@ -13,6 +13,7 @@
 #include "app/run_status_window.h"
 #include "app/viewer_previewer.h"
 #include "app/specification_listing.h"
+#include "app/viewer_export_dialogs.h"
 #include "app/viewer_services.h"
 #include "app/viewer_window.h"
 #include "dialogs/data/query_list_dialog.h"
@@ -56,6 +57,7 @@ std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(
     tandem.fastBuilderTimeout = std::chrono::seconds(settings.defaults.tandemBuilderTimeout);
     service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
+    service->setExportDialog([&settings](CKzExport& x) { return runViewerExportDialog(x, settings); });
     service->setSpecificationLines(&documentSpecification());
     return service;
 }

@@ -41,6 +41,9 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
         x->exportType = static_cast<std::uint8_t>(exportType);
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
+    // The export dialog chooses the type and its options; closed without
+    // exporting, the run ends as cancelled.
+    if (withDialog && exportDialog_ && !exportDialog_(*x)) return OutputEnd::Cancelled;
     // A viewer file refers to its pictures by name: whoever ships it reads
     // which files go with it from the list beside it (the output's name
     // with "ini" for its extension).

@@ -12,6 +12,7 @@
 // through the export run; an export library's entry through its library's
 // run-time entry, and an export the library asks for through the export
 // run on a layout of the library's chosen fields.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 
 namespace kz {
 class CKzDoc;
+class CKzExport;
 class CExplicitLibraryManager;
 namespace doc {
 struct ExportRunSettings;
@@ -181,6 +183,10 @@ public:
     bool cancelAsked() override;
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
+    // The export dialog of a run that asks for one (the destination prompt's
+    // Export): false when the user closed it without exporting. None set:
+    // the run exports with the report's stored settings.
+    void setExportDialog(std::function<bool(CKzExport&)> dialog) { exportDialog_ = std::move(dialog); }
 
     // What the run handed over for the output (for the report run to take).
     const std::vector<ControlEntry>& runEntries() const { return entries_; }
@@ -218,6 +224,7 @@ private:
     RunStatusDialog* runStatus_ = nullptr;
     TandemProgress* tandemProgress_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
+    std::function<bool(CKzExport&)> exportDialog_;
     TandemBuildOptions tandem_;
 };
 

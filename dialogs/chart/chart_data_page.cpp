@@ -203,6 +203,7 @@ void buildDataPage(ChartPageWidget& p, ChartSheetHooks& h) {
         if (auto* b = item<QAbstractButton>(w, id)) QObject::connect(b, &QAbstractButton::clicked, w, react);
     };
     button(1080, [picker, changed, fields] {
+        if (picker->selectedLine() < 0) return;
         picker->removeSelected();
         changed();
         if (!picker->canConfirm() && fields) fields->setFocus();

@@ -53,7 +53,8 @@ public:
     void removeSelected();
     void moveUp();
     void moveDown();
-    bool canRemove() const { return selectedLine_ >= 0; }
+    // Offered while there is a series; with none picked it removes nothing.
+    bool canRemove() const { return !selected_.empty(); }
     bool canMoveUp() const;
     bool canMoveDown() const;
     // The sheet's OK: only with a series.

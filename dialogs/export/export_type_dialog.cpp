@@ -72,6 +72,7 @@ private:
             }
         }
         h.setCurrentIndex(kIdTypeList, lines_.empty() ? -1 : selected);
+        if (services_.viewer()) h.showItem(kIdDlgHelp, false);
         const bool mail = services_.mailAvailable();
         h.showItem(kIdSendViaMail, mail);
         h.showItem(kIdMailOptions, mail);

@@ -44,6 +44,8 @@ public:
     virtual bool runExportEntry(int /*index*/) { return false; }
     // [Preferences] BandClr: the option dialogs' band lines in their colours.
     virtual bool colouredBands() const { return false; }
+    // The viewers' list has no Help button.
+    virtual bool viewer() const { return false; }
 };
 ExportDialogServices& noExportDialogServices();
 

@@ -285,8 +285,12 @@ public:
 
     void init(DialogHost& h) override {
         h.setItemLimit(kIdBackgroundImage, static_cast<int>(kMaxPath));
+        // Filling the list selects its first line on the way: that is no
+        // choice of the user's and must not replace the stored colour.
+        showing_ = true;
         h.clearList(kIdBackgroundColourList);
         for (const ColorEntry& c : kColorTable) h.addListItem(kIdBackgroundColourList, messageText(c.textId));
+        showing_ = false;
         show(h);
         radioState(h, false);
     }

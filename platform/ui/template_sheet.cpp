@@ -57,10 +57,16 @@ int runTemplateSheet(QWidget* owner, const SheetSetup& setup, const std::vector<
     row->addStretch();
     QPushButton* ok = addButton(row, &sheet, setup.okText, kIdDlgOk);
     ok->setDefault(true);
+    // Close stands where Cancel would stand and Cancel moves one place on;
+    // the keys still reach Close after Cancel and Apply.
+    QPushButton* close = setup.closeText.empty() ? nullptr : addButton(row, &sheet, setup.closeText, kIdSheetClose);
     QPushButton* cancel = addButton(row, &sheet, "Cancel", kIdDlgCancel);
     QPushButton* apply = setup.applyButton ? addButton(row, &sheet, "&Apply", kIdSheetApply) : nullptr;
-    QPushButton* close = setup.closeText.empty() ? nullptr : addButton(row, &sheet, setup.closeText, kIdSheetClose);
     QPushButton* help = addButton(row, &sheet, "Help", kIdSheetHelp);
+    if (close) {
+        QWidget::setTabOrder(apply ? apply : cancel, close);
+        QWidget::setTabOrder(close, help);
+    }
     layout->addLayout(row);
     if (apply) apply->setEnabled(false);
 

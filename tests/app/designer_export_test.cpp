@@ -167,6 +167,12 @@ TEST_F(DesignerExport, EachTypeThroughItsDialogEqualsTheUnattendedExport) {
         });
         hook.answerDialog([&](kz::DialogHost& h) {
             shown = dialogOf(h)->objectName() == c.dialog;
+            if (c.type == 0) {
+                // The box stays hidden: the report keeps the margin setting it has.
+                auto* margins = item<QWidget>(dialogOf(h), 1023);
+                EXPECT_FALSE(margins->isVisible());
+                EXPECT_FALSE(margins->isEnabled());
+            }
             exportTo(h, target);
             return kz::kIdDlgCancel;
         });

@@ -64,8 +64,12 @@ TEST_F(ChartFields, AddingSeriesSetsLabelAndSortOnceAndNeverTwice) {
     SeriesPicker p = picker(s);
     EXPECT_FALSE(p.canConfirm());
     EXPECT_FALSE(p.add(0));  // a heading: the beep
+    EXPECT_FALSE(p.canRemove());
     ASSERT_TRUE(p.add(1));
     EXPECT_EQ(texts(p.selected()), (std::vector<std::string>{"CUST->AMOUNT"}));
+    // Remove is offered as soon as there is a series, before one is picked.
+    EXPECT_EQ(p.selectedLine(), -1);
+    EXPECT_TRUE(p.canRemove());
     EXPECT_EQ(p.label.field(), m.amount);
     EXPECT_EQ(p.sort.field(), m.amount);
     EXPECT_TRUE(p.canConfirm());
@@ -81,6 +85,7 @@ TEST_F(ChartFields, AddingSeriesSetsLabelAndSortOnceAndNeverTwice) {
     EXPECT_EQ(p.selectedLine(), 0);
     p.removeSelected();
     EXPECT_FALSE(p.canConfirm());
+    EXPECT_FALSE(p.canRemove());
     EXPECT_EQ(p.label.current, -1);
     EXPECT_EQ(p.sort.current, -1);
     ASSERT_TRUE(p.add(3));
@@ -119,8 +124,12 @@ TEST_F(ChartFields, ATableFoldsUnderItsHeading) {
     EXPECT_EQ(texts(p.fields()), (std::vector<std::string>{"CUST...", "ORD..."}));
     EXPECT_FALSE(p.add(1));  // still a heading: the beep
     ASSERT_TRUE(p.chooseFieldLine(0));
+    EXPECT_FALSE(p.canRemove());
     ASSERT_TRUE(p.add(1));
     EXPECT_EQ(texts(p.selected()), (std::vector<std::string>{"CUST->AMOUNT"}));
+    // Remove is offered as soon as there is a series, before one is picked.
+    EXPECT_EQ(p.selectedLine(), -1);
+    EXPECT_TRUE(p.canRemove());
 
     // The label combo folds alone; the heading stays its current line.
     p.chooseLabel(findFieldLine(p.label.lines, m.qty));

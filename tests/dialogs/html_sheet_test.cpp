@@ -4,7 +4,9 @@
 // options; then the sheet on the screen with real clicks and keys.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <filesystem>
@@ -281,6 +283,48 @@ TEST_F(HtmlSheetPages, AFolderTypedAfterAClickReplacesTheProposedOne) {
     });
     EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionExport);
     EXPECT_EQ(x.htmlOptions.imageFolder, typed);
+}
+
+// Opening the Background page chooses nothing: the report's colour is
+// shown and exported as it was.
+TEST_F(HtmlSheetPages, OnTheScreenTheBackgroundPageKeepsTheColour) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    x.htmlOptions.exportFile = file("page.htm");
+    for (const auto& [colour, name] : {std::pair{0xFFFFFFu, "White"}, std::pair{0x808080u, "Gray"}}) {
+        x.htmlOptions.backgroundColour = colour;
+        x.htmlOptions.FillDriverBlock();
+        fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+            d->findChild<QTabWidget*>()->setCurrentIndex(1);
+            auto* list = qobject_cast<QComboBox*>(ui::dialogItem(d, kIdBackgroundColourList));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(ui::fromQt(list->currentText()), name);
+            fields::test::click(d, 1);
+        });
+        EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionExport) << name;
+        EXPECT_EQ(x.htmlOptions.backgroundColour, colour) << name;
+        EXPECT_EQ(x.htmlOptions.block.red, static_cast<std::int32_t>(colour & 0xFF)) << name;
+    }
+}
+
+// Export, then Close where Cancel would stand, then Cancel and Help.
+TEST_F(HtmlSheetPages, OnTheScreenCloseStandsBeforeCancel) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+        std::vector<QPushButton*> buttons;
+        for (int id : {kIdDlgOk, kHtmlSheetClose, kIdDlgCancel})
+            buttons.push_back(d->findChild<QPushButton*>(QStringLiteral("id%1").arg(id)));
+        for (QPushButton* b : buttons) ASSERT_NE(b, nullptr);
+        EXPECT_LT(buttons[0]->x(), buttons[1]->x());
+        EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionCancel);
 }
 
 }  // namespace
