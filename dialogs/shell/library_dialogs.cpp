@@ -32,6 +32,7 @@ constexpr int kMaxEntryName = 30;
 constexpr unsigned kStrOpenReport = 229;
 constexpr unsigned kStrOpenFilter = 228;
 constexpr unsigned kStrDeleteReport = 234;
+constexpr unsigned kStrDeleteCaption = 235;
 constexpr unsigned kStrCopyReportTo = 316;
 constexpr unsigned kStrLibraryFilter = 306;
 constexpr unsigned kStrSameLibrary = 632;
@@ -181,7 +182,8 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             const int index = h.currentIndex(kList);
             if (index < 0) return true;
             const std::string& name = list.entries()[index].name;
-            if (showMessage(kMsgQuestionNo, messageText(kStrDeleteReport, {std::string_view(name)})) != kIdYes)
+            if (showMessageCaptioned(kMsgQuestionNo, messageText(kStrDeleteReport, {std::string_view(name)}),
+                                     messageText(kStrDeleteCaption)) != kIdYes)
                 return true;
             std::string error;
             if (!list.Delete(index, &error)) showMessage(kMsgError, error);

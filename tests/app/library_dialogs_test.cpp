@@ -206,7 +206,12 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Budget", "Monthly"}));
     EXPECT_EQ(copyFields, (std::vector<std::string>{"Budget", "reports.qv5", "other.qv5"}));
     std::vector<std::string> texts;
-    for (const auto& w : hook.shown()) texts.push_back(w.text);
+    for (const auto& w : hook.shown()) {
+        texts.push_back(w.text);
+        if (w.text == "Delete report 'annual'?") {
+            EXPECT_EQ(w.caption, "Delete Report");
+        }
+    }
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Delete report 'annual'?"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "You cannot copy to the current library"), texts.end());
 
