@@ -137,11 +137,17 @@ kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, Li
     if (path.empty()) return nullptr;
     std::uint16_t format = 5;
     const bool saving = use == LibraryUse::Save;
-    const auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
+    auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
     // The name is kept as names are (ANSI); the file system knows the file
     // by its UTF-8 name.
-    kz::LibraryFile* lib = library_.OpenLibraryFile(kz::files::resolvePath(path.string()), kz::LibraryShare::DenyWrite,
-                                                    access, &format, 512);
+    const std::filesystem::path file = kz::files::resolvePath(path.string());
+    // In the designer a file of no bytes opens as a new, empty library (its
+    // header is written); the viewer writes nothing and refuses it.
+    std::error_code ec;
+    if (use == LibraryUse::Read && !viewerMode && std::filesystem::is_regular_file(file, ec) &&
+        std::filesystem::file_size(file, ec) == 0 && !ec)
+        access = kz::LibraryAccess::ReadWrite;
+    kz::LibraryFile* lib = library_.OpenLibraryFile(file, kz::LibraryShare::DenyWrite, access, &format, 512);
     if (!lib) {
         const unsigned id =
             library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;

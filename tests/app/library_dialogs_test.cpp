@@ -225,26 +225,36 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
 }
 
 TEST_F(LibraryDialogs, AnEmptyLibraryListsNothingAndOffersNothingToTake) {
-    // The library's last report deleted elsewhere.
+    // The library's last report deleted elsewhere; a file of no bytes,
+    // which the designer takes as a new library.
     {
         kz::shell::LibraryList list(*app->document());
         std::string error;
         ASSERT_TRUE(list.Fill(library, &error)) << error;
         while (!list.entries().empty()) ASSERT_TRUE(list.Delete(0, &error)) << error;
     }
-    std::vector<std::string> names{"not read"};
-    std::vector<bool> enabled;
-    hook.answerFile(library);
-    hook.answerDialog([&](kz::DialogHost& h) {
-        names = listed(h);
-        for (const char* id : {"id1", "id203", "id205", "id202"})
-            enabled.push_back(dialogOf(h)->findChild<QPushButton*>(id)->isEnabled());
-        return kz::kIdDlgCancel;
-    });
-    open->trigger();
-    EXPECT_TRUE(names.empty());
-    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true}));  // only Open File
-    EXPECT_FALSE(app->document()->reportOpen);
+    const std::string zeroLength = (folder.root / "new.qv5").string();
+    kz::test::writeFile(zeroLength, "");
+    for (const std::string& path : {library, zeroLength}) {
+        std::vector<std::string> names{"not read"};
+        std::vector<bool> enabled;
+        hook.clear();
+        hook.answerFile(path);
+        hook.answerDialog([&](kz::DialogHost& h) {
+            names = listed(h);
+            for (const char* id : {"id1", "id203", "id205", "id202"})
+                enabled.push_back(dialogOf(h)->findChild<QPushButton*>(id)->isEnabled());
+            return kz::kIdDlgCancel;
+        });
+        open->trigger();
+        EXPECT_TRUE(names.empty()) << path;
+        EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true})) << path;  // only Open File
+        EXPECT_FALSE(app->document()->reportOpen) << path;
+    }
+    // The file is a library now: it lists in another program too.
+    kz::shell::LibraryList again(*app->document());
+    std::string error;
+    EXPECT_TRUE(again.Fill(zeroLength, &error)) << error;
 }
 
 TEST_F(LibraryDialogs, TheSelectedEntrysCommentIsOnTheStatusBar) {
