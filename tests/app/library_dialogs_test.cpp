@@ -255,6 +255,13 @@ TEST_F(LibraryDialogs, AnEmptyLibraryListsNothingAndOffersNothingToTake) {
     kz::shell::LibraryList again(*app->document());
     std::string error;
     EXPECT_TRUE(again.Fill(zeroLength, &error)) << error;
+    // An empty file of another name is no library and stays empty.
+    const std::string notes = (folder.root / "notes.txt").string();
+    kz::test::writeFile(notes, "");
+    kz::shell::LibraryList none(*app->document());
+    hook.answerMessage(kz::kIdOk);
+    EXPECT_FALSE(none.Fill(notes, &error));
+    EXPECT_EQ(std::filesystem::file_size(notes), 0u);
 }
 
 TEST_F(LibraryDialogs, TheSelectedEntrysCommentIsOnTheStatusBar) {
