@@ -20,6 +20,7 @@
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "document/template_reports.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -200,7 +201,25 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
         press(h, "id1");
         return 1;
     });
+    // What the status bar says while each file dialog of the copy asks.
+    struct StatusAtFileDialogs : kz::FileDialogs {
+        kz::FileDialogs* inner = nullptr;
+        kz::CMainFrame* frame = nullptr;
+        std::vector<std::string> statuses;
+        kz::FileDialogAnswer ask(const kz::FileDialogRequest& request) override {
+            statuses.push_back(frame->statusPaneText(0).toStdString());
+            return inner ? inner->ask(request) : kz::FileDialogs::ask(request);
+        }
+    } watch;
+    watch.frame = app->mainFrame();
+    watch.inner = kz::setFileDialogs(&watch);
     open->trigger();
+    kz::setFileDialogs(watch.inner);
+    // The report copied is named while its destination is asked for, the
+    // refused library by its path.
+    ASSERT_EQ(watch.statuses.size(), 3u);
+    EXPECT_EQ(watch.statuses[1], "Budget");
+    EXPECT_EQ(watch.statuses[2], "Library: " + library);
 
     EXPECT_EQ(afterNo, (std::vector<std::string>{"annual", "Budget", "Monthly"}));
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Budget", "Monthly"}));
