@@ -125,6 +125,9 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
     case NewReportChoice::OpenExisting: return OpenReportCommand(app);
     case NewReportChoice::Wizard: {
         if (!options.wizardAvailable) return Outcome::Declined;
+        // As for the other kinds, the changed report is offered for saving
+        // before the new one's master table is asked for.
+        if (const Outcome kept = doc->SaveModified(); kept != Outcome::Done) return kept;
         const FileDialogAnswer answer = fileDialogs().ask(masterTableRequest(*doc));
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path) return Outcome::Declined;

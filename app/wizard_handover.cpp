@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
+#include "document/new_report.h"
 #include "document/wizard_input.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
@@ -206,8 +207,10 @@ void EndWizardHandover() {
 Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
     CKzDoc* doc = app.document();
     if (!doc || current()) return Outcome::Failed;
-    // The master table opened on a blank report for its fields and samples.
-    if (const Outcome opened = doc->NewReport(doc::NewReportMode::Blank, masterTable); opened != Outcome::Done)
+    // The master table opened on a blank report for its fields and samples
+    // (the caller asked about the changed report before the table).
+    if (const Outcome opened = doc::newReportSaveAsked(*doc, doc::NewReportMode::Blank, masterTable);
+        opened != Outcome::Done)
         return opened;
     auto closeReport = [doc] {
         doc->CloseReport(true);

@@ -48,7 +48,8 @@ bool IsWizardAvailable(CKzApp& app);
 std::string wizardMissingText(CKzApp& app);
 
 // Starts the hand-over on a master table: Done when the wizard runs (the
-// report is built when it ends), Failed with the message shown.
+// report is built when it ends), Failed with the message shown. The caller
+// has offered the changed report for saving.
 Outcome StartWizard(CKzApp& app, const std::string& masterTable);
 
 // Whether a hand-over is under way.

@@ -97,8 +97,9 @@ Outcome CKzDoc::OnSaveReportAs() {
         }
         if (fs::exists(*chosen, ec)) {
             const std::string existing = kz::files::fromNativePath(chosen->filename());
-            const int replace =
-                MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrFileExists, {std::string_view(existing)}));
+            const int replace = kz::showMessageCaptioned(kz::kMsgYesNoCancel,
+                                                         kz::messageText(kStrFileExists, {std::string_view(existing)}),
+                                                         kz::messageText(kStrSaveReport));
             if (replace == kz::kIdNo) continue;
             if (replace != kz::kIdYes) return Outcome::Declined;
         }
@@ -130,7 +131,8 @@ Outcome CKzDoc::SaveToLibraryDialog(bool askName) {
     if (askName && !libraryChooser->askSaveName(*this, library, name)) return Outcome::Declined;
     // Embedded documents have no place in a library entry: saved without
     // them only when the user says so, as the report keeps them.
-    if (!embedded.empty() && MessageDialog(kz::kMsgYesNoCancel, kz::messageText(kStrLibraryDropsObjects)) != kz::kIdYes)
+    if (!embedded.empty() && kz::showMessageCaptioned(kz::kMsgYesNoCancel, kz::messageText(kStrLibraryDropsObjects),
+                                                      kz::messageText(kStrSaveReport)) != kz::kIdYes)
         return Outcome::Declined;
     if (SaveLibraryReport(library, name) != Outcome::Done) return Outcome::Failed;
     if (askName) {

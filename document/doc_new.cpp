@@ -1,4 +1,5 @@
 // New reports, wizard-script master tables and opening report libraries.
+#include <cctype>
 #include <filesystem>
 
 #include "platform/dialogs/message_sink.h"
@@ -41,6 +42,16 @@ void setDefaultBandLines(CKzDoc& doc) {
                                                           : i == 5 ? kBandRecord
                                                                    : kBandPageFooter;
     doc.UpdateLastBandLine();
+}
+
+// Whether the file carries the name of a report or template library of the
+// document's edition.
+bool hasLibraryName(const CKzDoc& doc, const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    if (doc.edition != kz::Edition::Sql) return isReportLibraryName(name) || isTemplateLibraryName(name);
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".QV6" || ext == ".QV3" || ext == ".QX6";
 }
 
 }  // namespace
@@ -137,11 +148,18 @@ kz::LibraryFile* CKzDoc::OpenReportLibrary(const std::filesystem::path& path, Li
     if (path.empty()) return nullptr;
     std::uint16_t format = 5;
     const bool saving = use == LibraryUse::Save;
-    const auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
+    auto access = use == LibraryUse::Read ? kz::LibraryAccess::Read : kz::LibraryAccess::ReadWrite;
     // The name is kept as names are (ANSI); the file system knows the file
     // by its UTF-8 name.
-    kz::LibraryFile* lib = library_.OpenLibraryFile(kz::files::resolvePath(path.string()), kz::LibraryShare::DenyWrite,
-                                                    access, &format, 512);
+    const std::filesystem::path file = kz::files::resolvePath(path.string());
+    // In the designer a file of no bytes named as a library opens as a new,
+    // empty library (its header is written); the viewer writes nothing and
+    // refuses it, and an empty file of another name is left as it is.
+    std::error_code ec;
+    if (use == LibraryUse::Read && !viewerMode && hasLibraryName(*this, file) &&
+        std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+        access = kz::LibraryAccess::ReadWrite;
+    kz::LibraryFile* lib = library_.OpenLibraryFile(file, kz::LibraryShare::DenyWrite, access, &format, 512);
     if (!lib) {
         const unsigned id =
             library_.lastError() == kz::LibraryError::CannotOpen ? kStrCannotOpenLibrary : kStrErrorOpeningReport;

@@ -17,6 +17,7 @@ namespace {
 // String-table ids of the copy's messages (resources/strings/document.txt).
 enum CopyStringId : unsigned {
     kStrOverwriteReport = 232,
+    kStrCopyReportTo = 316,
     kStrWritingReport = 735,
 };
 
@@ -50,7 +51,7 @@ bool LibraryEngine::CopyLibraryEntry(LibraryFile* source, const std::filesystem:
         }
         if (existing) {
             const std::string question = messageText(kStrOverwriteReport, {targetName});
-            if (showMessage(kMsgQuestionYes, question) != kIdYes) break;
+            if (showMessageCaptioned(kMsgQuestionYes, question, messageText(kStrCopyReportTo)) != kIdYes) break;
         }
         chain = NewLibraryChain(dst);
         if (chain == 0) break;

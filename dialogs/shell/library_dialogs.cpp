@@ -32,9 +32,11 @@ constexpr int kMaxEntryName = 30;
 constexpr unsigned kStrOpenReport = 229;
 constexpr unsigned kStrOpenFilter = 228;
 constexpr unsigned kStrDeleteReport = 234;
+constexpr unsigned kStrDeleteCaption = 235;
 constexpr unsigned kStrCopyReportTo = 316;
 constexpr unsigned kStrLibraryFilter = 306;
 constexpr unsigned kStrSameLibrary = 632;
+constexpr unsigned kStrLibraryWord = 233;
 constexpr unsigned kStrInvalidName = 697;
 constexpr unsigned kStrInvalidLibrary = 752;
 constexpr unsigned kStrOpenCaption = 34;
@@ -83,7 +85,7 @@ bool savedBeforeChange(CKzDoc& doc, LibraryOpenDialog& dialog, const std::string
 
 // The library to copy into: asked until it is another library that can be
 // written; empty when the user cancelled.
-std::string askCopyTarget(CKzDoc& doc, const std::string& source) {
+std::string askCopyTarget(CKzDoc& doc, LibraryOpenDialog& dialog, const std::string& source) {
     for (;;) {
         FileDialogRequest request;
         request.title = messageText(kStrCopyReportTo);
@@ -94,6 +96,7 @@ std::string askCopyTarget(CKzDoc& doc, const std::string& source) {
         const FileDialogAnswer answer = fileDialogs().ask(request);
         if (!answer.path || answer.path->empty()) return {};
         if (sameFile(*answer.path, source)) {
+            dialog.showStatus(messageText(kStrLibraryWord) + ": " + *answer.path);
             showMessage(kMsgError, messageText(kStrSameLibrary));
             continue;
         }
@@ -105,11 +108,14 @@ std::string askCopyTarget(CKzDoc& doc, const std::string& source) {
     }
 }
 
-void copyEntry(CKzDoc& doc, LibraryList& list, int index) {
+void copyEntry(CKzDoc& doc, LibraryOpenDialog& dialog, LibraryList& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.entries().size())) return;
-    const std::string target = askCopyTarget(doc, list.library());
-    if (target.empty()) return;
     const std::string sourceName = list.entries()[index].name;
+    // The report being copied is named on the status bar while its
+    // destination is asked for.
+    dialog.showStatus(sourceName);
+    const std::string target = askCopyTarget(doc, dialog, list.library());
+    if (target.empty()) return;
     runDialog("DREPCOPYNAME", [&](DialogHost& h, DialogEvent e, int id, std::intptr_t) {
         if (e == DialogEvent::Init) {
             h.setItemLimit(kCopyName, kMaxEntryName);
@@ -181,7 +187,8 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             const int index = h.currentIndex(kList);
             if (index < 0) return true;
             const std::string& name = list.entries()[index].name;
-            if (showMessage(kMsgQuestionNo, messageText(kStrDeleteReport, {std::string_view(name)})) != kIdYes)
+            if (showMessageCaptioned(kMsgQuestionNo, messageText(kStrDeleteReport, {std::string_view(name)}),
+                                     messageText(kStrDeleteCaption)) != kIdYes)
                 return true;
             std::string error;
             if (!list.Delete(index, &error)) showMessage(kMsgError, error);
@@ -189,7 +196,7 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
             showEntryInfo(h, list, *this);
             return true;
         }
-        case kCopy: copyEntry(doc, list, h.currentIndex(kList)); return true;
+        case kCopy: copyEntry(doc, *this, list, h.currentIndex(kList)); return true;
         case kOpenFile: {
             if (!savedBeforeChange(doc, *this, list.library())) return true;
             // A save may have written into this library: its list is read again.

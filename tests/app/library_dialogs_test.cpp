@@ -20,6 +20,7 @@
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "document/template_reports.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -200,13 +201,36 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
         press(h, "id1");
         return 1;
     });
+    // What the status bar says while each file dialog of the copy asks.
+    struct StatusAtFileDialogs : kz::FileDialogs {
+        kz::FileDialogs* inner = nullptr;
+        kz::CMainFrame* frame = nullptr;
+        std::vector<std::string> statuses;
+        kz::FileDialogAnswer ask(const kz::FileDialogRequest& request) override {
+            statuses.push_back(frame->statusPaneText(0).toStdString());
+            return inner ? inner->ask(request) : kz::FileDialogs::ask(request);
+        }
+    } watch;
+    watch.frame = app->mainFrame();
+    watch.inner = kz::setFileDialogs(&watch);
     open->trigger();
+    kz::setFileDialogs(watch.inner);
+    // The report copied is named while its destination is asked for, the
+    // refused library by its path.
+    ASSERT_EQ(watch.statuses.size(), 3u);
+    EXPECT_EQ(watch.statuses[1], "Budget");
+    EXPECT_EQ(watch.statuses[2], "Library: " + library);
 
     EXPECT_EQ(afterNo, (std::vector<std::string>{"annual", "Budget", "Monthly"}));
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Budget", "Monthly"}));
     EXPECT_EQ(copyFields, (std::vector<std::string>{"Budget", "reports.qv5", "other.qv5"}));
     std::vector<std::string> texts;
-    for (const auto& w : hook.shown()) texts.push_back(w.text);
+    for (const auto& w : hook.shown()) {
+        texts.push_back(w.text);
+        if (w.text == "Delete report 'annual'?") {
+            EXPECT_EQ(w.caption, "Delete Report");
+        }
+    }
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Delete report 'annual'?"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "You cannot copy to the current library"), texts.end());
 
@@ -220,26 +244,43 @@ TEST_F(LibraryDialogs, DeletesAfterAskingAndCopiesIntoAnotherLibrary) {
 }
 
 TEST_F(LibraryDialogs, AnEmptyLibraryListsNothingAndOffersNothingToTake) {
-    // The library's last report deleted elsewhere.
+    // The library's last report deleted elsewhere; a file of no bytes,
+    // which the designer takes as a new library.
     {
         kz::shell::LibraryList list(*app->document());
         std::string error;
         ASSERT_TRUE(list.Fill(library, &error)) << error;
         while (!list.entries().empty()) ASSERT_TRUE(list.Delete(0, &error)) << error;
     }
-    std::vector<std::string> names{"not read"};
-    std::vector<bool> enabled;
-    hook.answerFile(library);
-    hook.answerDialog([&](kz::DialogHost& h) {
-        names = listed(h);
-        for (const char* id : {"id1", "id203", "id205", "id202"})
-            enabled.push_back(dialogOf(h)->findChild<QPushButton*>(id)->isEnabled());
-        return kz::kIdDlgCancel;
-    });
-    open->trigger();
-    EXPECT_TRUE(names.empty());
-    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true}));  // only Open File
-    EXPECT_FALSE(app->document()->reportOpen);
+    const std::string zeroLength = (folder.root / "new.qv5").string();
+    kz::test::writeFile(zeroLength, "");
+    for (const std::string& path : {library, zeroLength}) {
+        std::vector<std::string> names{"not read"};
+        std::vector<bool> enabled;
+        hook.clear();
+        hook.answerFile(path);
+        hook.answerDialog([&](kz::DialogHost& h) {
+            names = listed(h);
+            for (const char* id : {"id1", "id203", "id205", "id202"})
+                enabled.push_back(dialogOf(h)->findChild<QPushButton*>(id)->isEnabled());
+            return kz::kIdDlgCancel;
+        });
+        open->trigger();
+        EXPECT_TRUE(names.empty()) << path;
+        EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true})) << path;  // only Open File
+        EXPECT_FALSE(app->document()->reportOpen) << path;
+    }
+    // The file is a library now: it lists in another program too.
+    kz::shell::LibraryList again(*app->document());
+    std::string error;
+    EXPECT_TRUE(again.Fill(zeroLength, &error)) << error;
+    // An empty file of another name is no library and stays empty.
+    const std::string notes = (folder.root / "notes.txt").string();
+    kz::test::writeFile(notes, "");
+    kz::shell::LibraryList none(*app->document());
+    hook.answerMessage(kz::kIdOk);
+    EXPECT_FALSE(none.Fill(notes, &error));
+    EXPECT_EQ(std::filesystem::file_size(notes), 0u);
 }
 
 TEST_F(LibraryDialogs, TheSelectedEntrysCommentIsOnTheStatusBar) {

@@ -254,6 +254,27 @@ TEST_F(Shell, ABlankReportWithoutMasterTableTakesANewName) {
     EXPECT_EQ(hook.shown()[1].name, "FileOpen");
 }
 
+// Report Wizards, as the other kinds, offers the changed report for saving
+// before it asks for the new one's master table: Cancel asks nothing more.
+TEST_F(Shell, ReportWizardsAsksToSaveBeforeTheMasterTable) {
+    start("[Special]\nWizardEXE=/bin/true\n");
+    kz::CKzDoc* doc = app->document();
+    doc->NewEmptyReport();
+    doc->reportOpen = true;
+    doc->modified = true;
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 200), Qt::LeftButton);
+        return 0;
+    });
+    hook.answerMessage(kz::kIdCancel);
+    EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Declined);
+    const auto& shown = hook.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Save changes to report 'Untitled'?");
+    EXPECT_TRUE(doc->reportOpen);
+    EXPECT_TRUE(doc->modified);
+}
+
 TEST_F(Shell, AfterTheTitleScreenTheChosenReportTakesTheFourPanes) {
     // The normal start: no report named, the title screen up.
     app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());

@@ -19,6 +19,7 @@ struct CommandFixture : ::testing::Test {
     kz::test::TempDir dir;
     CKzDoc doc;
     std::vector<std::string> messages;
+    std::vector<std::string> captions;  // empty: the window title
     std::deque<int> answers;
     std::deque<std::optional<fs::path>> chosen;
     int dialogs = 0;
@@ -43,6 +44,7 @@ struct CommandFixture : ::testing::Test {
     void SetUp() override {
         old = kz::setMessageHandler([this](int, std::string_view t) {
             messages.emplace_back(t);
+            captions.emplace_back(kz::messageCaption());
             if (answers.empty()) return static_cast<int>(kz::kIdOk);
             const int a = answers.front();
             answers.pop_front();
@@ -84,6 +86,7 @@ TEST_F(CommandFixture, SaveAsAsksBeforeReplacingAndRenewsTheId) {
     EXPECT_EQ(kz::test::readFile(dir / "old.kzd"), "keep me");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "The file 'old.kzd' already exists.\n\nReplace existing file?");
+    EXPECT_EQ(captions[0], "Save Report");
 
     chosen = {dir / "old.kzd"};
     answers = {kz::kIdYes};

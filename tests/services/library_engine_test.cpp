@@ -310,9 +310,11 @@ TEST(LibraryEngine, CopyAsksBeforeOverwriting) {
     engine.CloseLibraryFile(dst);
 
     std::vector<std::string> asked;
+    std::string caption;
     int answer = kz::kIdNo;
     auto old = kz::setMessageHandler([&](int, std::string_view text) {
         asked.emplace_back(text);
+        caption = kz::messageCaption();
         return answer;
     });
     EXPECT_TRUE(engine.CopyLibraryEntry(src, dir / "b.qv5", "Sales", "New"));
@@ -320,6 +322,7 @@ TEST(LibraryEngine, CopyAsksBeforeOverwriting) {
     EXPECT_FALSE(engine.CopyLibraryEntry(src, dir / "b.qv5", "sales", "target"));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Overwrite existing 'target' report?");
+    EXPECT_EQ(caption, "Copy Report To");
     answer = kz::kIdYes;
     EXPECT_TRUE(engine.CopyLibraryEntry(src, dir / "b.qv5", "Sales", "Target"));
     EXPECT_FALSE(engine.CopyLibraryEntry(src, dir / "b.qv5", "Missing", "X"));
