@@ -77,6 +77,20 @@ bool scopeParameterFits(const FieldEntry& field, std::uint32_t keyType) {
     return (keyType & kKeyCharacter) != 0;
 }
 
+bool masterTableLinked(CKzComposite& model) {
+    // The same spreading of marks that stops a field's deletion at a link
+    // field: every master field marked, what depends on them follows, and
+    // the spread stops at the first entry that links a table.
+    model.ClearFieldMarks();
+    for (std::uint32_t i = 0; i < model.fieldCount(); ++i)
+        if (FieldEntry* f = model.GetFieldEntry(i); f && f->tableSlot == 0) f->fieldFlags |= kFfWorkMark;
+    FieldEntry* const blocking = model.engine.blockingLinkField;
+    const bool linked = model.MarkDependentFieldsCheckLinks() == EngineError::LinkFieldDelete;
+    model.engine.blockingLinkField = blocking;
+    model.ClearFieldMarks();
+    return linked;
+}
+
 bool widenScopeYear(std::string& text, const DateTimeTextSettings& settings, int year) {
     if (text.size() <= 4) return false;
     return expr::expandDateYear(text, exprOrder(settings.dateOrder), settings.dateOrder.separator, year, false,

@@ -36,6 +36,11 @@ std::string masterScopeHint(bool typed, int dataType, bool descending, const std
 // type (none: numeric parameters only, for record numbers).
 bool scopeParameterFits(const FieldEntry& field, std::uint32_t keyType);
 
+// Whether a field of the master table, or an entry that depends on one,
+// links a related table (of any relation type): the table cannot then be
+// cleared. The field marks are left cleared.
+bool masterTableLinked(CKzComposite& model);
+
 // A date scope text of five characters or more gets a four-digit year
 // (by the date order); true when it changed.
 bool widenScopeYear(std::string& text, const DateTimeTextSettings& settings, int currentYear);

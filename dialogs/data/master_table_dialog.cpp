@@ -407,15 +407,7 @@ private:
             enable(id, on);
     }
 
-    // Whether a related table is linked through a field of the master
-    // table (the table cannot then be cleared).
-    bool masterTableLinked() const {
-        for (int s = 1;; ++s) {
-            const TableSlot* slot = model_.Slot(s);
-            if (!slot) return false;
-            if (slot->parent == model_.Slot(0)) return true;
-        }
-    }
+    bool masterTableLinked() const { return data::masterTableLinked(model_); }
 
     std::string reportFolder() const {
         const std::string report(doc_.Paths().get(kPathReportFile));

@@ -198,7 +198,7 @@ private:
             op_ = -1;
             fillOperators();
             line_.comparedField = -2;
-            enableOk(false);
+            enableOk(request_.noLineAllowed);
         }
         connectControls();
     }
@@ -475,8 +475,12 @@ private:
     // ---- OK
 
     void ok() {
-        QueryEditorInput in;
         const FieldEntry* shown = selectedField(kIdSubject);
+        if (!shown && request_.noLineAllowed) {
+            dialog_->accept();
+            return;
+        }
+        QueryEditorInput in;
         in.subjectField = shown ? model_.GetFieldIndex(shown) : -1;
         const FieldEntry* compared = comparedShown_ ? selectedField(kIdCompared) : nullptr;
         in.comparedField = compared ? model_.GetFieldIndex(compared) : -1;

@@ -26,12 +26,17 @@ struct QueryEditorRequest {
     // put at when the list shows (-1: centred).
     int top = -1;
     fields::FieldListSettings lists;
+    // The viewers' first line of an empty query: OK is on from the start,
+    // and OK with no field chosen accepts the editor without a line (the
+    // report then runs without a query).
+    bool noLineAllowed = false;
     // Clears the main window's status-bar prompt while the editor prompts.
     std::function<void(std::string_view)> status;
 };
 
 // Runs the editor over the owner: true after an accepted OK (the line is
-// complete and checked), false after Cancel or without template.
+// complete and checked, or, with noLineAllowed, left without an operator
+// when no field was chosen), false after Cancel or without template.
 bool runQueryEditor(QWidget* owner, CKzComposite& model, const expr::QueryEnvironment& env,
                     const QueryEditorContext& context, const QueryEditorRequest& request, expr::QueryLine& line);
 

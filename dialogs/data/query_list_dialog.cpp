@@ -126,9 +126,19 @@ private:
         request.currentLine = lines_.current();
         request.lists = options_.lists;
         request.status = options_.status;
+        const bool firstOfEmpty = command == QueryEditCommand::Insert && lines_.lines().empty();
+        request.noLineAllowed = firstOfEmpty && doc_ && doc_->viewerMode;
         if (QPushButton* del = button(kIdDelete); del && dialog_->isVisible())
             request.top = del->mapToGlobal(QPoint(0, 0)).y();
         const bool accepted = runQueryEditor(dialog_.get(), model_, env_, context_, request, work);
+        // A viewer's empty query left without a line: the run goes on
+        // without a query.
+        if (accepted && request.noLineAllowed && work.op == 0) {
+            for (const int id : {int(fields::kIdOk), int(fields::kIdCancel), int(fields::kIdHelp)})
+                if (QPushButton* b = button(id)) b->setEnabled(true);
+            ok();
+            return;
+        }
         if (accepted) {
             lines_.finishEdit(command, work);
             refill();

@@ -190,6 +190,16 @@ private:
     QRadioButton* radio(int id) const { return item<QRadioButton>(dialog_.get(), id); }
     QComboBox* combo(int id) const { return item<QComboBox>(dialog_.get(), id); }
     void enable(int id, bool on) const {
+        // The "Relate Through" group holds "Re&cord # Link", "Tandem" and
+        // the index controls, each switched on its own: switching the
+        // group itself would take the record-number box with it, and a
+        // checked box could then never be cleared. The group stands for
+        // its labels.
+        if (id == kIdRelIndexGroup) {
+            for (int labelId : {224, 220, 223})
+                if (QWidget* w = ui::dialogItem(dialog_.get(), labelId)) w->setEnabled(on);
+            return;
+        }
         if (QWidget* w = ui::dialogItem(dialog_.get(), id)) w->setEnabled(on);
     }
 

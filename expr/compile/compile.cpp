@@ -65,14 +65,28 @@ bool callsQuery(const std::uint8_t* code) {
     }
 }
 
-// Where QUERY() may stand: not in a user function, not in a calculation
-// that another calculation or total reads, not in one the query uses.
+// Whether the code is the one call QUERY() and nothing else: its empty
+// argument list, the call, the end.
+bool isLoneQueryCall(const std::uint8_t* code) {
+    if (code[0] != OpPushAbsent) return false;
+    const std::uint8_t* call = code + instructionLength(code);
+    const std::size_t len = instructionLength(call);
+    return len != 0 && *call == OpCallBuiltin && (readU32(call + 1) & kFunctionCodeMask) == std::uint32_t(FnQuery) &&
+           call[len] == OpEnd;
+}
+
+// Where QUERY() may stand: alone as a calculation's whole expression (its
+// value is the query's text), not in a user function, not in a
+// calculation that another calculation or total reads, not in one the
+// query uses.
 int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEntry* entry, int udfId, int& position) {
     if (!callsQuery(code)) return 0;
     CompileState& cs = compileState(model);
     int err = 0;
     if (udfId)
         err = kErrQueryInUdf;
+    else if (entry && !isLoneQueryCall(code))
+        err = kErrIllegalQuery;
     else if (entry) {
         int index = model.GetFieldIndex(entry);
         const FieldUseQueries& uses = fieldUseQueries(model);

@@ -166,6 +166,10 @@ private:
             Node* n = newNode(e);
             if (!n) return true;
             n->child = tree_[static_cast<std::size_t>(treeTop_)];
+            // "is null" and "is not null" test the subject alone: the value
+            // item stored after it only holds the line's place, and the
+            // evaluation reads no value for them.
+            if (options_.sqlEdition && (n->op == 13 || n->op == 14)) n->child->next = nullptr;
             applyWildcards(*n);
             tree_[static_cast<std::size_t>(treeTop_)] = n;
             return false;

@@ -310,6 +310,29 @@ TEST_F(QueryDialogs, CancellingTheFirstLineOfAnEmptyQueryCancelsTheQuery) {
     EXPECT_FALSE(report.doc.modified);
 }
 
+// The viewers ask for the query before a run starting from none: OK of
+// the first line's editor without a field runs the report without a query;
+// once a field is chosen, OK waits for an operator as in the designer.
+TEST_F(QueryDialogs, AViewersEmptyQueryMayBeLeftWithoutALine) {
+    report.doc.viewerMode = true;
+    bool edited = false;
+    whenUp("DQEdit", [&](QDialog* d) {
+        edited = true;
+        EXPECT_TRUE(control<QPushButton>(d, 1)->isEnabled());
+        press(d, 1);
+    });
+    EXPECT_TRUE(runList());
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(stored().empty());
+
+    whenUp("DQEdit", [&](QDialog* d) {
+        choose(d, 214, "CITY");
+        EXPECT_FALSE(control<QPushButton>(d, 1)->isEnabled());
+        press(d, 2);
+    });
+    EXPECT_FALSE(runList());
+}
+
 // A two-line query written with keys and clicks: a text value, then "or" a
 // date range chosen in the month, day and year lists; the list shows it in
 // plain words, OK stores it, and the editor reads it back.

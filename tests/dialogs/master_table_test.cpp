@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include "dialogs/data/master_table_dialog.h"
+#include "dialogs/data/relations.h"
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
@@ -144,6 +148,37 @@ TEST_F(MasterTableOk, ATableThatLosesFieldsInUseAsksAndARefusalKeepsTheOldOne) {
     EXPECT_EQ(model.Slot(0)->alias, "CLASSES");
     EXPECT_NE(model.FindFieldByName("TITLE"), nullptr);
     EXPECT_TRUE(doc.modified);
+}
+
+// "Clear Table" is off while a master field links a related table, a
+// look-up as much as a scan.
+TEST_F(MasterTableOk, ClearTableIsOffWhileAMasterFieldLinksATable) {
+    fields::test::useSourceTemplates();
+    auto clearTableEnabled = [this] {
+        bool enabled = false;
+        fields::test::whenModal("Database", [&](QDialog* d) {
+            enabled = fields::test::at<QWidget>(d, 226)->isEnabled();
+            fields::test::click(d, 2);
+        });
+        runMasterTableDialog(nullptr, doc, model, {});
+        return enabled;
+    };
+    EXPECT_TRUE(clearTableEnabled());
+
+    for (const int type : {kRelationExact, kRelationScan}) {
+        RelateForm f;
+        f.linkField = model.GetFieldIndex(model.FindFieldByName("ID"));
+        f.tablePath = (data / "ENROLL.DBF").string();
+        f.indexPath = (data / "ENROLL.CDX").string();
+        f.tag = "ENR_ID";
+        f.type = type;
+        f.edited = model.Slot(1) ? 1 : 0;
+        f.alias = "ENROLL";
+        const RelateOkResult r = relateOk(doc, model, f, f.edited ? "ENROLL" : "", prompts);
+        ASSERT_TRUE(r.accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+        EXPECT_FALSE(clearTableEnabled()) << "relation type " << type;
+        EXPECT_EQ(model.FindFieldByName("ID")->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
+    }
 }
 
 TEST(MasterTableChoices, DataTypesHintsParametersAndDates) {

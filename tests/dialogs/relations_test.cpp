@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,31 @@ TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     EXPECT_EQ(model.Slot(1)->tagName, "ENR_ID");
     EXPECT_NE(model.Slot(1)->relationFlags & kRelScan, 0);
     EXPECT_TRUE(doc.modified);
+}
+
+// "Re&cord # Link" forces the exact look-up and greys the index choices,
+// and stays there to be cleared again, which gives them back.
+TEST_F(RelateOk, RecordNumberLinkCanBeClearedAgain) {
+    useSourceTemplates();
+    whenModal("DRelate", [this](QDialog* d) {
+        auto* link = at<QComboBox>(d, kIdRelLinkField);
+        link->setCurrentIndex(link->findData(field("ID")));
+        Q_EMIT link->activated(link->currentIndex());
+        QTest::mouseClick(at<QRadioButton>(d, kIdRelScan), Qt::LeftButton, {}, QPoint(6, 6));
+        auto* byNumber = at<QCheckBox>(d, kIdRelRecordLink);
+        QTest::mouseClick(byNumber, Qt::LeftButton, {}, QPoint(6, byNumber->height() / 2));
+        EXPECT_TRUE(byNumber->isChecked());
+        EXPECT_TRUE(at<QRadioButton>(d, kIdRelExact)->isChecked());
+        for (int id : {int(kIdRelScan), int(kIdRelApproximate), int(kIdRelIndex), int(kIdRelTandem)})
+            EXPECT_FALSE(ui::dialogItem(d, id)->isEnabled()) << id;
+        EXPECT_TRUE(byNumber->isEnabled());
+        QTest::mouseClick(byNumber, Qt::LeftButton, {}, QPoint(6, byNumber->height() / 2));
+        EXPECT_FALSE(byNumber->isChecked());
+        for (int id : {int(kIdRelScan), int(kIdRelApproximate), int(kIdRelIndex), int(kIdRelTandem)})
+            EXPECT_TRUE(ui::dialogItem(d, id)->isEnabled()) << id;
+        click(d, 2);
+    });
+    EXPECT_FALSE(runRelationsDialog(nullptr, doc, model, fields::EditorSettings{}));
 }
 
 // "&Join Help" comes with the Dictionary option once a linking field and

@@ -172,11 +172,16 @@ TEST_F(CompileEntryTest, QueryFunctionPlacement) {
     // A field whose code calls QUERY() cannot be read by another one.
     EXPECT_EQ(m.compile("Q + 'x'").error, kErrQueryIndirect);
 
+    // QUERY() stands alone: inside a larger expression it is refused, the
+    // error placed at the call.
+    r = m.compile("IIF(.T., QUERY(), QUERY())", e);
+    EXPECT_EQ(r.error, kErrIllegalQuery);
+    EXPECT_EQ(r.position, 9);
+
     // Nor may the query itself use it, nor another calculation read it.
     exprState(m.model).queryEntry = q;
-    r = m.compile("IIF(.T., QUERY(), QUERY())", e);
+    r = m.compile("QUERY()", e);
     EXPECT_EQ(r.error, kErrQueryInQuery);
-    EXPECT_EQ(r.position, 9);
     exprState(m.model).queryEntry = -1;
     // The query's lines count as the query too.
     fieldUseQueries(m.model).isUsedByQuery = [q](int i) { return i == q; };

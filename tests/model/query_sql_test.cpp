@@ -124,6 +124,34 @@ TEST_F(Editions, RulesOfEachEdition) {
     }
 }
 
+// An "is null" line is stored with a placeholder value item; the
+// conditions after it are read where they stand.
+TEST_F(Editions, ConditionsAfterAnIsNullLine) {
+    auto notNullAnd = [this](int op, std::function<void(QueryCodeWriter&)> next) {
+        return [this, op, next](QueryCodeWriter& w) {
+            w.field(name);
+            w.op(static_cast<std::uint8_t>(op));
+            w.logical(true);  // the placeholder the query lines write
+            w.end();
+            w.connective(false);
+            next(w);
+        };
+    };
+    auto likeS = [&](QueryCodeWriter& w) {
+        w.field(name);
+        w.op(11);
+        w.text("S*", false);
+    };
+    auto likeJ = [&](QueryCodeWriter& w) {
+        w.field(name);
+        w.op(11);
+        w.text("J*", false);
+    };
+    EXPECT_TRUE(selects(notNullAnd(14, likeS), true));
+    EXPECT_FALSE(selects(notNullAnd(14, likeJ), true));
+    EXPECT_FALSE(selects(notNullAnd(13, likeS), true));
+}
+
 TEST_F(Editions, ComparisonsWithNull) {
     model.GetFieldEntry(amount)->kindFlags |= 0x8;  // the value is NULL
     auto above = [&](QueryCodeWriter& w) {
