@@ -445,7 +445,9 @@ void CMainFrame::ReportChanged() {
 
 void CMainFrame::ReportSaved() {
     CKzDoc* doc = app_.document();
-    if (doc && doc->reportOpen && recent_) {
+    // A new report has no name yet: what the report-file path still holds
+    // (the last library) is no file of this report.
+    if (doc && doc->reportOpen && recent_ && !doc->reportName.empty()) {
         const std::string path(doc->paths.get(kPathReportFile));
         recent_->Add(path);  // a report file, or the library a report came from
         recent_->Save(app_.libraryManager().programProfile());

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/format_bar.h"
@@ -337,6 +338,17 @@ TEST_F(ShellFrame, RecentFileThatWentAwayIsDroppedWithAMessage) {
     EXPECT_TRUE(recent->entries().empty());
     frame->UpdateCommandStates();
     EXPECT_FALSE(frame->commandAction(kz::cmd::kRecentFirst)->isEnabled());
+}
+
+TEST_F(ShellFrame, ANewReportLeavesTheRecentFilesAlone) {
+    // The last library is still the report-file path when a new report is
+    // made on a table: it was not opened, so it does not head the list.
+    const auto library = folder.root / "STANDARD.QV5";
+    { std::ofstream(library) << "library"; }
+    doc->paths.set(kz::kPathReportFile, library.string());
+    openBlankReport();
+    frame->ReportChanged();
+    EXPECT_TRUE(frame->recentFiles()->entries().empty());
 }
 
 }  // namespace
