@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -459,6 +460,24 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
     EXPECT_EQ(hook.shown()[0].name, "DAbout");
     EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "Version  10.0,  Build 10.0.012",
                                               "Mary", "Acme"}));
+}
+
+// The Help menu's keys are the frame's own: F1 the help topics, Ctrl+F1
+// the About box its menu item names.
+TEST(MainFrame, CtrlF1OpensTheAboutBox) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    CMainFrame* frame = app.mainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    hook.answerDialog([](kz::DialogHost&) { return 1; });
+    QTest::keyClick(frame, Qt::Key_F1, Qt::ControlModifier);
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DAbout");
 }
 
 }  // namespace
