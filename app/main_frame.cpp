@@ -32,6 +32,7 @@
 #include "app/layout_dialogs.h"
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
+#include "app/preview_window.h"
 #include "app/wizard_handover.h"
 #include "app/recent_files.h"
 #include "app/settings_commands.h"
@@ -414,6 +415,19 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     ReportChanged();
 }
 
+namespace {
+
+// Closes the preview windows that are open; whether there was one.
+bool closeOpenPreview() {
+    bool closed = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = dynamic_cast<PreviewWindow*>(w); preview && preview->isVisible())
+            closed |= preview->close();
+    return closed;
+}
+
+}  // namespace
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!runActive && previewing && stopPreview) {
         // Closing during a preview ends the preview; the frame stays.
@@ -433,6 +447,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!app_.kind.viewer() && WizardRunning()) {
         event->ignore();
         return;
+    }
+    // Closing during the designer's preview ends the preview as its Close
+    // Preview Window does; the frame stays.
+    if (!app_.kind.viewer() && !runActive) {
+        const CKzDoc* doc = app_.document();
+        if (doc && doc->previewOpen && !doc->runActive && closeOpenPreview()) {
+            event->ignore();
+            return;
+        }
     }
     // A designer's run or preview still reads the report: the frame stays
     // until it ends (its own window and status dialog end it).

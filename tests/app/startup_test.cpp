@@ -15,6 +15,7 @@
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/preview_window.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "services/collation.h"
@@ -356,6 +357,34 @@ TEST(MainFrame, CloseDuringARunOnlyCancelsIt) {
     EXPECT_EQ(runCode, -3);
     frame->previewing = false;
     EXPECT_TRUE(frame->close());
+}
+
+// The designer's own preview: closing the frame closes the preview window,
+// as Close Preview Window does, and the frame stays.
+TEST(MainFrame, CloseDuringTheDesignersPreviewEndsThePreview) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CMainFrame* frame = app.mainFrame();
+    struct NoPaint : kz::run::PageOutput {
+        bool paintPage(const KzRect*) override { return true; }
+    } out;
+    KzPageContext ctx{};
+    ctx.size = sizeof ctx;
+    ctx.physicalWidth = 10200, ctx.physicalHeight = 13200;
+    ctx.deviceDpiX = ctx.deviceDpiY = 1200;
+    ctx.screenDpiX = ctx.screenDpiY = 96;
+    ctx.heldPages = 1;
+    ctx.zoomLevel = 1;
+    kz::PreviewWindow preview(out, ctx, "Print Preview");
+    preview.show();
+    app.document()->previewOpen = true;  // as the designer's preview run marks it
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.how(), kz::run::PreviewEnd::Closed);
+    app.document()->previewOpen = false;
 }
 
 TEST(MainFrame, WizardPollingEnablesTheFrameWhenItEnds) {
