@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
+#include <cstring>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -101,12 +102,13 @@ void showToolTips(QMainWindow& frame, std::initializer_list<QToolBar*> bars, boo
 }
 
 // A measure in hundredths of an inch in the report's unit, with two
-// decimals.
-std::string inReportUnit(int hundredthsOfInch, bool inches) {
+// decimals and the report's decimal character.
+std::string inReportUnit(int hundredthsOfInch, bool inches, char decimal) {
     double value = hundredthsOfInch / 100.0;
     if (!inches) value = hundredthsOfInch * 2.54 / 100.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
+    if (char* point = std::strchr(text, '.'); point && decimal) *point = decimal;
     return text;
 }
 
@@ -384,11 +386,12 @@ void CMainFrame::UpdateObjectPanes() {
     // (the edit cursor's line and column).
     if (!selection_ || !doc || !doc->reportOpen || !extent) return;
     const bool inches = doc->measuringSystem == 1;
+    const char decimal = static_cast<char>(doc->Content().formats.decimal);
     // Until the view names its current object the prompt shows the
     // selection's size.
     if (promptSource().currentObject().kind == PromptObject::Kind::None)
-        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches) + "W x " +
-                                    inReportUnit(extent->height, inches) + "H " +
+        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches, decimal) + "W x " +
+                                    inReportUnit(extent->height, inches, decimal) + "H " +
                                     messageText(inches ? kStrInches : kStrCentimetres)));
 }
 

@@ -325,6 +325,16 @@ TEST_F(ShellFrame, StatusPanesShowTheObjectInTheReportsMeasure) {
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5.08W x 0.76H cm.");
 }
 
+TEST_F(ShellFrame, StatusPanesWriteTheReportsDecimalCharacter) {
+    openBlankReport();
+    doc->Content().formats.decimal = ',';
+    selection.state = oneField();
+    selection.extent = kz::ObjectExtent{100, 50, 200, 30};
+    doc->measuringSystem = 0;
+    frame->SelectionChanged();
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5,08W x 0,76H cm.");
+}
+
 TEST_F(ShellFrame, RecentFileThatWentAwayIsDroppedWithAMessage) {
     kz::RecentFileList* recent = frame->recentFiles();
     const auto gone = folder.root / "gone.kzd";
