@@ -197,6 +197,20 @@ TEST_F(ShellFrame, MenuCommandsReachTheDocument) {
     EXPECT_TRUE(doc->reportOpen);
 }
 
+// Under a comma as the report's decimal character the size box lists a
+// broken size with the comma, and that entry chosen again is taken.
+TEST_F(ShellFrame, TheSizeBoxWritesAndReadsTheReportsDecimalCharacter) {
+    openBlankReport();
+    doc->Content().formats.decimal = ',';
+    selection.state = oneField();
+    selection.state.sizeTenths = 105;
+    frame->UpdateCommandStates();
+    QComboBox* size = frame->formatBar()->sizeBox();
+    EXPECT_EQ(size->currentText(), " 10,5");
+    size->activated(size->currentIndex());
+    EXPECT_EQ(selection.changes, (std::vector<std::string>{"size 105"}));
+}
+
 TEST_F(ShellFrame, CalculationsMenuDefinesThroughItsDialogs) {
     openBlankReport();
     // A report without calculations opens the editor at once over the list.
