@@ -149,7 +149,10 @@ void CMainFrame::ShowAbout() {
                 return true;
             }
         }
-        h.setItemText(kAboutProduct, kz::messageText(kz::kStrProductName));
+        // The string table holds the Xbase edition's product name; the SQL
+        // edition's is its own, as on the title screen.
+        h.setItemText(kAboutProduct, app_.kind.sql() ? std::string("K&Z for Windows, SQL Edition")
+                                                     : kz::messageText(kz::kStrProductName));
         h.setItemText(kAboutVersion, kz::messageText(kStrVersionWord) + " " + kz::messageText(kz::kStrProductVersion) +
                                          ", " + " " + kz::messageText(kStrBuildWord) + " " + kBuildNumber);
         h.setItemText(kAboutUser, user);

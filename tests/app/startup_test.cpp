@@ -491,6 +491,24 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
                                               "Mary", "Acme"}));
 }
 
+// The SQL designer's About box names its own edition.
+TEST(MainFrame, SqlAboutBoxNamesTheSqlEdition) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    std::string product;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        product = h.itemText(200);
+        return 1;
+    });
+    app.mainFrame()->ShowAbout();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].caption, "About K&Z SQL");
+    EXPECT_EQ(product, "K&Z for Windows, SQL Edition");
+}
+
 // The Help menu's keys are the frame's own: F1 the help topics, Ctrl+F1
 // the About box its menu item names.
 TEST(MainFrame, CtrlF1OpensTheAboutBox) {
