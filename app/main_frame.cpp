@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
@@ -50,6 +51,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz {
 
@@ -139,13 +141,24 @@ void CMainFrame::ShowAbout() {
             if (auto* button = qobject_cast<QPushButton*>(kz::ui::dialogItem(qt->dialog(), kAboutPicture))) {
                 button->setIcon(QIcon(QPixmap::fromImage(picture)));
                 button->setIconSize(picture.size());
-                button->setFixedSize(picture.size() + QSize(4, 4));
+                // The picture fills the box 2 pixels in from its edges, OK 5
+                // pixels below it.
+                button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; margin: 0px; }"));
+                button->setFixedSize(picture.size());
+                if (QLayout* layout = qt->dialog()->layout()) {
+                    layout->setContentsMargins(2, 2, 2, 2);
+                    layout->setSpacing(5);
+                    layout->setSizeConstraint(QLayout::SetFixedSize);
+                }
                 // A click on the picture ends the dialog as OK does.
                 QObject::connect(button, &QPushButton::clicked, qt->dialog(), &QDialog::accept);
                 button->show();
                 if (auto* group = qt->dialog()->findChild<QWidget*>("group")) group->hide();
                 if (auto* icon = qt->dialog()->findChild<QWidget*>("icon")) icon->hide();
                 for (int id : {kAboutProduct, kAboutVersion, kAboutNotice, kAboutNotice2}) h.showItem(id, false);
+                // Sized to the picture, then centred over the frame again.
+                qt->dialog()->adjustSize();
+                kz::ui::centerOnFrame(qt->dialog(), this);
                 return true;
             }
         }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/profile/registry.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "sql/sql_tables.h"
 #include "tests/app/app_fixture.h"
@@ -489,6 +491,40 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
     EXPECT_EQ(hook.shown()[0].name, "DAbout");
     EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "Version  10.0,  Build 10.0.012",
                                               "Mary", "Acme"}));
+}
+
+// [Defaults] AboutBox naming a picture of 300 x 200: the box is the
+// picture 2 pixels in from its edges with OK under it; the texts are gone.
+TEST(MainFrame, AboutBoxOfAPicture) {
+    kz::test::ProgramFolder folder;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const auto path = folder.root / "about.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nAboutBox=" + path.string() + "\n");
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    QRect box, pictureButton, ok;
+    bool noticeShown = true;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h);
+        if (!qt) return 1;
+        QDialog* d = qt->dialog();
+        box = d->rect();
+        pictureButton = kz::ui::dialogItem(d, 100)->geometry();
+        ok = kz::ui::dialogItem(d, 1)->geometry();
+        noticeShown = kz::ui::dialogItem(d, 206)->isVisibleTo(d);
+        return 1;
+    });
+    app.mainFrame()->ShowAbout();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(box.width(), 304);
+    EXPECT_EQ(pictureButton, QRect(2, 2, 300, 200));
+    EXPECT_EQ(ok.top(), 207);
+    EXPECT_NEAR(ok.left() + ok.width() / 2.0, 152, 1);  // centred
+    EXPECT_FALSE(noticeShown);
 }
 
 // The SQL designer's About box names its own edition.
