@@ -216,6 +216,15 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         EXPECT_FALSE(app.splashPhase());
     }
     {
+        // A name the library does not hold: said with the library's error
+        // text and the name in quotes.
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/L" + library.string(), "/RNope"}));
+        EXPECT_FALSE(app.reportOpen);
+        EXPECT_EQ(texts(hook), std::vector<std::string>{"Library error (no such name) reading report 'Nope'"});
+        hook.clear();
+    }
+    {
         // A library that cannot be opened.
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/Lmissing.qv5"}));
