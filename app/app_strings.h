@@ -18,6 +18,7 @@ enum AppStringId : unsigned {
     kStrGNeedsReport = 618,
     kStrCannotLoadDriver = 624,
     kStrNoMasterTable = 677,
+    kStrLibraryEntryNotRead = 1024,  // "%s reading report '%s'"
     kStrMasterTableTitle = 67,
     kStrProductVersion = 838,
     kStrCannotOpenKind = 61004,

@@ -142,6 +142,12 @@ bool FormatBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 namespace {
+// Sizes are written and read with the report's decimal character, as its
+// numbers print.
+char reportDecimal(const CKzDoc* doc) {
+    return doc && doc->Content().formats.decimal ? static_cast<char>(doc->Content().formats.decimal) : '.';
+}
+
 // A box the user is typing into or choosing from.
 bool inUse(const QComboBox* box) {
     return box->hasFocus() || (box->lineEdit() && box->lineEdit()->hasFocus()) || box->view()->isVisible();
@@ -181,10 +187,11 @@ void FormatBar::UpdateBoxes() {
         }
         size_->clear();
         const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
-        for (const auto& entry : sizeBoxEntries(fixed, selection.reportSizes(), s.sizeTenths))
+        const char decimal = reportDecimal(doc);
+        for (const auto& entry : sizeBoxEntries(fixed, selection.reportSizes(), s.sizeTenths, decimal))
             size_->addItem(ui::toQt(entry));
         const bool inRange = s.sizeTenths >= kMinSizeTenths && s.sizeTenths <= kMaxSizeTenths;
-        size_->setCurrentIndex(inRange ? size_->findText(ui::toQt(sizeEntryText(s.sizeTenths))) : -1);
+        size_->setCurrentIndex(inRange ? size_->findText(ui::toQt(sizeEntryText(s.sizeTenths, decimal))) : -1);
         if (!inRange) size_->setEditText({});
     }
     updating_ = false;
@@ -203,8 +210,7 @@ bool FormatBar::ApplySizeText(const QString& text) {
     const CKzDoc* doc = document_();
     SelectionFormat& selection = selection_();
     const SelectionFormatState s = selection.formatState();
-    const char decimal = doc ? doc->programIntl.decimal : '.';
-    const auto tenths = readSizeTenths(ui::fromQt(text), decimal);
+    const auto tenths = readSizeTenths(ui::fromQt(text), reportDecimal(doc));
     const std::vector<int> fixed = s.face.empty() ? std::vector<int>{} : selection.fixedSizes(s.face);
     // A face with fixed sizes takes only those it lists.
     const auto listed = [&] { return s.face.empty() || fixed.empty() || selection.fontHasSize(*tenths, s.face); };

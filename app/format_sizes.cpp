@@ -15,19 +15,19 @@ bool listed(const std::vector<std::string>& entries, const std::string& text) {
 
 }  // namespace
 
-std::string sizeEntryText(int tenths) {
+std::string sizeEntryText(int tenths, char decimal) {
     // Blanks in front keep the numbers aligned in the box's list.
     const char* pad = tenths < 100 ? "  " : tenths < 1000 ? " " : "";
     char text[32];
     if (tenths % 10 == 0)
         std::snprintf(text, sizeof text, "%s%d", pad, tenths / 10);
     else
-        std::snprintf(text, sizeof text, "%s%d.%d", pad, tenths / 10, tenths % 10);
+        std::snprintf(text, sizeof text, "%s%d%c%d", pad, tenths / 10, decimal, tenths % 10);
     return text;
 }
 
 std::vector<std::string> sizeBoxEntries(const std::vector<int>& fixedSizes, const std::vector<int>& reportSizes,
-                                        int currentTenths) {
+                                        int currentTenths, char decimal) {
     std::vector<std::string> entries;
     if (!fixedSizes.empty()) {
         for (int points : fixedSizes) entries.push_back(sizeEntryText(points * 10));
@@ -36,7 +36,7 @@ std::vector<std::string> sizeBoxEntries(const std::vector<int>& fixedSizes, cons
     for (int points : kUsualPoints) entries.push_back(sizeEntryText(points * 10));
     auto add = [&](int tenths) {
         if (tenths < kMinSizeTenths || tenths > kMaxSizeTenths) return;
-        std::string text = sizeEntryText(tenths);
+        std::string text = sizeEntryText(tenths, decimal);
         if (!listed(entries, text)) entries.push_back(std::move(text));
     };
     for (int tenths : reportSizes) add(tenths);

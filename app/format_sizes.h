@@ -18,10 +18,11 @@ constexpr int kMaxSizeTenths = 5000;
 // (reportSizes, tenths) and the current size, each once. Entries are right
 // aligned by leading blanks, as the box shows them.
 std::vector<std::string> sizeBoxEntries(const std::vector<int>& fixedSizes, const std::vector<int>& reportSizes,
-                                        int currentTenths);
+                                        int currentTenths, char decimal = '.');
 
-// The text of an entry for a size in tenths.
-std::string sizeEntryText(int tenths);
+// The text of an entry for a size in tenths, a broken size with the
+// report's decimal character.
+std::string sizeEntryText(int tenths, char decimal = '.');
 
 // A typed or chosen size in tenths: leading blanks skipped, at most one
 // decimal after the decimal separator. Nothing when it is not a number.

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
+#include <cstring>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -101,12 +102,13 @@ void showToolTips(QMainWindow& frame, std::initializer_list<QToolBar*> bars, boo
 }
 
 // A measure in hundredths of an inch in the report's unit, with two
-// decimals.
-std::string inReportUnit(int hundredthsOfInch, bool inches) {
+// decimals and the report's decimal character.
+std::string inReportUnit(int hundredthsOfInch, bool inches, char decimal) {
     double value = hundredthsOfInch / 100.0;
     if (!inches) value = hundredthsOfInch * 2.54 / 100.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
+    if (char* point = std::strchr(text, '.'); point && decimal) *point = decimal;
     return text;
 }
 
@@ -384,11 +386,12 @@ void CMainFrame::UpdateObjectPanes() {
     // (the edit cursor's line and column).
     if (!selection_ || !doc || !doc->reportOpen || !extent) return;
     const bool inches = doc->measuringSystem == 1;
+    const char decimal = static_cast<char>(doc->Content().formats.decimal);
     // Until the view names its current object the prompt shows the
     // selection's size.
     if (promptSource().currentObject().kind == PromptObject::Kind::None)
-        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches) + "W x " +
-                                    inReportUnit(extent->height, inches) + "H " +
+        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches, decimal) + "W x " +
+                                    inReportUnit(extent->height, inches, decimal) + "H " +
                                     messageText(inches ? kStrInches : kStrCentimetres)));
 }
 
@@ -445,7 +448,9 @@ void CMainFrame::ReportChanged() {
 
 void CMainFrame::ReportSaved() {
     CKzDoc* doc = app_.document();
-    if (doc && doc->reportOpen && recent_) {
+    // A new report has no name yet: what the report-file path still holds
+    // (the last library) is no file of this report.
+    if (doc && doc->reportOpen && recent_ && !doc->reportName.empty()) {
         const std::string path(doc->paths.get(kPathReportFile));
         recent_->Add(path);  // a report file, or the library a report came from
         recent_->Save(app_.libraryManager().programProfile());

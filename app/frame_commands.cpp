@@ -113,7 +113,7 @@ const std::vector<MenuDefinition>& designerMenus(bool sqlEdition) {
           {32018, "&Default Settings...", ""},
           {32022, "&File Settings...", ""},
           {32025, "&Chart Settings...", ""}}},
-        {"&Help", {{cmd::kHelpTopics, "&Help Topics", "F1"}, {}, {cmd::kAbout, "&About...", ""}}},
+        {"&Help", {{cmd::kHelpTopics, "&Help Topics", "F1"}, {}, {cmd::kAbout, "&About...", "Ctrl+F1"}}},
     };
     return menus;
 }

@@ -563,7 +563,27 @@ bool CKzApp::OpenCommandLineReport() {
     if (!name.empty()) {
         kz::Outcome result = kz::Outcome::Failed;
         if (t.lIndex) {
-            result = d.OpenLibraryReport(std::string(d.paths.get(kz::kPathReportFile)), name);
+            // A name the library does not hold is said with the library's
+            // error text and the name asked for.
+            const std::string path(d.paths.get(kz::kPathReportFile));
+            kz::LibraryEngine& engine = d.Library();
+            std::uint16_t format = sql ? 8 : 5;
+            if (kz::LibraryFile* lib =
+                    path.empty() ? nullptr
+                                 : engine.OpenLibraryFile(kz::files::resolvePath(path), kz::LibraryShare::DenyWrite,
+                                                          kz::LibraryAccess::Read, &format, 512)) {
+                kz::LibraryDirNode* entry = engine.FindLibraryEntry(lib, name);
+                const bool missing = !entry && engine.lastError() == kz::LibraryError::NoSuchName;
+                const std::string why = missing ? engine.GetLibraryErrorText() : std::string();
+                engine.FreeLibraryDirectory(entry);
+                engine.CloseLibraryFile(lib);
+                if (missing) {
+                    kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrLibraryEntryNotRead,
+                                                                   {std::string_view(why), std::string_view(name)}));
+                    return false;
+                }
+            }
+            result = d.OpenLibraryReport(path, name);
         } else {
             const std::filesystem::path file = kz::files::resolvePath(name);
             if (!kz::doc::isCompoundFile(file)) return false;  // not a report: nothing opens, no message

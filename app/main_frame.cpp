@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include "app/layout_dialogs.h"
 #include "app/frame_targets.h"
 #include "app/new_report_chooser.h"
+#include "app/preview_window.h"
 #include "app/wizard_handover.h"
 #include "app/recent_files.h"
 #include "app/settings_commands.h"
@@ -49,6 +51,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_services.h"
 
 namespace kz {
 
@@ -138,17 +141,31 @@ void CMainFrame::ShowAbout() {
             if (auto* button = qobject_cast<QPushButton*>(kz::ui::dialogItem(qt->dialog(), kAboutPicture))) {
                 button->setIcon(QIcon(QPixmap::fromImage(picture)));
                 button->setIconSize(picture.size());
-                button->setFixedSize(picture.size() + QSize(4, 4));
+                // The picture fills the box 2 pixels in from its edges, OK 5
+                // pixels below it.
+                button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; margin: 0px; }"));
+                button->setFixedSize(picture.size());
+                if (QLayout* layout = qt->dialog()->layout()) {
+                    layout->setContentsMargins(2, 2, 2, 2);
+                    layout->setSpacing(5);
+                    layout->setSizeConstraint(QLayout::SetFixedSize);
+                }
                 // A click on the picture ends the dialog as OK does.
                 QObject::connect(button, &QPushButton::clicked, qt->dialog(), &QDialog::accept);
                 button->show();
                 if (auto* group = qt->dialog()->findChild<QWidget*>("group")) group->hide();
                 if (auto* icon = qt->dialog()->findChild<QWidget*>("icon")) icon->hide();
                 for (int id : {kAboutProduct, kAboutVersion, kAboutNotice, kAboutNotice2}) h.showItem(id, false);
+                // Sized to the picture, then centred over the frame again.
+                qt->dialog()->adjustSize();
+                kz::ui::centerOnFrame(qt->dialog(), this);
                 return true;
             }
         }
-        h.setItemText(kAboutProduct, kz::messageText(kz::kStrProductName));
+        // The string table holds the Xbase edition's product name; the SQL
+        // edition's is its own, as on the title screen.
+        h.setItemText(kAboutProduct, app_.kind.sql() ? std::string("K&Z for Windows, SQL Edition")
+                                                     : kz::messageText(kz::kStrProductName));
         h.setItemText(kAboutVersion, kz::messageText(kStrVersionWord) + " " + kz::messageText(kz::kStrProductVersion) +
                                          ", " + " " + kz::messageText(kStrBuildWord) + " " + kBuildNumber);
         h.setItemText(kAboutUser, user);
@@ -414,6 +431,19 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     ReportChanged();
 }
 
+namespace {
+
+// Closes the preview windows that are open; whether there was one.
+bool closeOpenPreview() {
+    bool closed = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = dynamic_cast<PreviewWindow*>(w); preview && preview->isVisible())
+            closed |= preview->close();
+    return closed;
+}
+
+}  // namespace
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!runActive && previewing && stopPreview) {
         // Closing during a preview ends the preview; the frame stays.
@@ -433,6 +463,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!app_.kind.viewer() && WizardRunning()) {
         event->ignore();
         return;
+    }
+    // Closing during the designer's preview ends the preview as its Close
+    // Preview Window does; the frame stays.
+    if (!app_.kind.viewer() && !runActive) {
+        const CKzDoc* doc = app_.document();
+        if (doc && doc->previewOpen && !doc->runActive && closeOpenPreview()) {
+            event->ignore();
+            return;
+        }
     }
     // A designer's run or preview still reads the report: the frame stays
     // until it ends (its own window and status dialog end it).

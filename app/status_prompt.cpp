@@ -28,7 +28,9 @@ std::string bandOf(const CKzDoc& doc, CKzComposite& model, int line) {
 // A measure in hundredths of an inch in the report's unit, two decimals.
 std::string measureText(const CKzDoc& doc, int hundredths) {
     const auto value = static_cast<std::uint16_t>(std::clamp(hundredths, 0, 65535));
-    return formatFixed(inches(doc) ? value : doc::convertHorzMeasure(value, 2, 1, doc.CharsPerInch(), false), 2);
+    const char decimal = doc.Content().formats.decimal ? static_cast<char>(doc.Content().formats.decimal) : '.';
+    return formatFixed(inches(doc) ? value : doc::convertHorzMeasure(value, 2, 1, doc.CharsPerInch(), false), 2,
+                       decimal);
 }
 
 std::string unitText(const CKzDoc& doc) { return messageText(inches(doc) ? kStrInches : kStrCentimetres); }

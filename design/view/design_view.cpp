@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "design/hit_test.h"
@@ -478,6 +479,9 @@ QString DesignView::positionText() const {
     const double inches = static_cast<double>(x) / (m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96);
     char value[32];
     std::snprintf(value, sizeof value, "%.2f", metric ? inches * 2.54 : inches);
+    // The report's own decimal character, as its printed numbers have it.
+    if (char* point = std::strchr(value, '.'); point && doc_.Content().formats.decimal)
+        *point = static_cast<char>(doc_.Content().formats.decimal);
     char text[96];
     std::snprintf(text, sizeof text, "%s: %3d   %s %s", messageText(kStrLineWord).c_str(), line + 1,
                   messageText(metric ? kStrCentLabel : kStrInchLabel).c_str(), value);

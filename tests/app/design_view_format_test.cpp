@@ -186,4 +186,16 @@ TEST_F(DesignViewFormat, ThePromptFollowsWhatIsCurrent) {
     EXPECT_FALSE(frame->statusPaneText(0).contains("Library")) << frame->statusPaneText(0).toStdString();
 }
 
+// The position pane writes the column with the report's decimal
+// character, as the report's numbers print.
+TEST_F(DesignViewFormat, ThePositionPaneWritesTheReportsDecimalCharacter) {
+    ASSERT_GE(selectFirstField(), 0);
+    doc->Content().formats.decimal = ',';
+    const std::string position = view->positionText().toStdString();
+    const auto label = position.find("Inch: ");
+    ASSERT_NE(label, std::string::npos) << position;
+    EXPECT_EQ(position.find('.'), std::string::npos) << position;
+    EXPECT_EQ(position[label + 7], ',') << position;
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/format_bar.h"
@@ -196,6 +197,20 @@ TEST_F(ShellFrame, MenuCommandsReachTheDocument) {
     EXPECT_TRUE(doc->reportOpen);
 }
 
+// Under a comma as the report's decimal character the size box lists a
+// broken size with the comma, and that entry chosen again is taken.
+TEST_F(ShellFrame, TheSizeBoxWritesAndReadsTheReportsDecimalCharacter) {
+    openBlankReport();
+    doc->Content().formats.decimal = ',';
+    selection.state = oneField();
+    selection.state.sizeTenths = 105;
+    frame->UpdateCommandStates();
+    QComboBox* size = frame->formatBar()->sizeBox();
+    EXPECT_EQ(size->currentText(), " 10,5");
+    size->activated(size->currentIndex());
+    EXPECT_EQ(selection.changes, (std::vector<std::string>{"size 105"}));
+}
+
 TEST_F(ShellFrame, CalculationsMenuDefinesThroughItsDialogs) {
     openBlankReport();
     // A report without calculations opens the editor at once over the list.
@@ -324,6 +339,16 @@ TEST_F(ShellFrame, StatusPanesShowTheObjectInTheReportsMeasure) {
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5.08W x 0.76H cm.");
 }
 
+TEST_F(ShellFrame, StatusPanesWriteTheReportsDecimalCharacter) {
+    openBlankReport();
+    doc->Content().formats.decimal = ',';
+    selection.state = oneField();
+    selection.extent = kz::ObjectExtent{100, 50, 200, 30};
+    doc->measuringSystem = 0;
+    frame->SelectionChanged();
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5,08W x 0,76H cm.");
+}
+
 TEST_F(ShellFrame, RecentFileThatWentAwayIsDroppedWithAMessage) {
     kz::RecentFileList* recent = frame->recentFiles();
     const auto gone = folder.root / "gone.kzd";
@@ -337,6 +362,17 @@ TEST_F(ShellFrame, RecentFileThatWentAwayIsDroppedWithAMessage) {
     EXPECT_TRUE(recent->entries().empty());
     frame->UpdateCommandStates();
     EXPECT_FALSE(frame->commandAction(kz::cmd::kRecentFirst)->isEnabled());
+}
+
+TEST_F(ShellFrame, ANewReportLeavesTheRecentFilesAlone) {
+    // The last library is still the report-file path when a new report is
+    // made on a table: it was not opened, so it does not head the list.
+    const auto library = folder.root / "STANDARD.QV5";
+    { std::ofstream(library) << "library"; }
+    doc->paths.set(kz::kPathReportFile, library.string());
+    openBlankReport();
+    frame->ReportChanged();
+    EXPECT_TRUE(frame->recentFiles()->entries().empty());
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/preview_window.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
 #include "services/collation.h"
@@ -21,6 +24,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/profile/registry.h"
+#include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "sql/sql_tables.h"
 #include "tests/app/app_fixture.h"
@@ -212,6 +216,15 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         EXPECT_FALSE(app.splashPhase());
     }
     {
+        // A name the library does not hold: said with the library's error
+        // text and the name in quotes.
+        CKzApp app({}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({"/L" + library.string(), "/RNope"}));
+        EXPECT_FALSE(app.reportOpen);
+        EXPECT_EQ(texts(hook), std::vector<std::string>{"Library error (no such name) reading report 'Nope'"});
+        hook.clear();
+    }
+    {
         // A library that cannot be opened.
         CKzApp app({}, folder.binFolder());
         ASSERT_TRUE(app.InitInstance({"/Lmissing.qv5"}));
@@ -357,6 +370,34 @@ TEST(MainFrame, CloseDuringARunOnlyCancelsIt) {
     EXPECT_TRUE(frame->close());
 }
 
+// The designer's own preview: closing the frame closes the preview window,
+// as Close Preview Window does, and the frame stays.
+TEST(MainFrame, CloseDuringTheDesignersPreviewEndsThePreview) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CMainFrame* frame = app.mainFrame();
+    struct NoPaint : kz::run::PageOutput {
+        bool paintPage(const KzRect*) override { return true; }
+    } out;
+    KzPageContext ctx{};
+    ctx.size = sizeof ctx;
+    ctx.physicalWidth = 10200, ctx.physicalHeight = 13200;
+    ctx.deviceDpiX = ctx.deviceDpiY = 1200;
+    ctx.screenDpiX = ctx.screenDpiY = 96;
+    ctx.heldPages = 1;
+    ctx.zoomLevel = 1;
+    kz::PreviewWindow preview(out, ctx, "Print Preview");
+    preview.show();
+    app.document()->previewOpen = true;  // as the designer's preview run marks it
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.how(), kz::run::PreviewEnd::Closed);
+    app.document()->previewOpen = false;
+}
+
 TEST(MainFrame, WizardPollingEnablesTheFrameWhenItEnds) {
     kz::test::ProgramFolder folder;
     TestHook hook;
@@ -459,6 +500,76 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
     EXPECT_EQ(hook.shown()[0].name, "DAbout");
     EXPECT_EQ(seen, (std::vector<std::string>{"K&Z for Windows, Xbase Edition", "Version  10.0,  Build 10.0.012",
                                               "Mary", "Acme"}));
+}
+
+// [Defaults] AboutBox naming a picture of 300 x 200: the box is the
+// picture 2 pixels in from its edges with OK under it; the texts are gone.
+TEST(MainFrame, AboutBoxOfAPicture) {
+    kz::test::ProgramFolder folder;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const auto path = folder.root / "about.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nAboutBox=" + path.string() + "\n");
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    QRect box, pictureButton, ok;
+    bool noticeShown = true;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h);
+        if (!qt) return 1;
+        QDialog* d = qt->dialog();
+        box = d->rect();
+        pictureButton = kz::ui::dialogItem(d, 100)->geometry();
+        ok = kz::ui::dialogItem(d, 1)->geometry();
+        noticeShown = kz::ui::dialogItem(d, 206)->isVisibleTo(d);
+        return 1;
+    });
+    app.mainFrame()->ShowAbout();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(box.width(), 304);
+    EXPECT_EQ(pictureButton, QRect(2, 2, 300, 200));
+    EXPECT_EQ(ok.top(), 207);
+    EXPECT_NEAR(ok.left() + ok.width() / 2.0, 152, 1);  // centred
+    EXPECT_FALSE(noticeShown);
+}
+
+// The SQL designer's About box names its own edition.
+TEST(MainFrame, SqlAboutBoxNamesTheSqlEdition) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({kz::Edition::Sql, kz::Role::Designer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    std::string product;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        product = h.itemText(200);
+        return 1;
+    });
+    app.mainFrame()->ShowAbout();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].caption, "About K&Z SQL");
+    EXPECT_EQ(product, "K&Z for Windows, SQL Edition");
+}
+
+// The Help menu's keys are the frame's own: F1 the help topics, Ctrl+F1
+// the About box its menu item names.
+TEST(MainFrame, CtrlF1OpensTheAboutBox) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    hook.clear();
+    CMainFrame* frame = app.mainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    hook.answerDialog([](kz::DialogHost&) { return 1; });
+    QTest::keyClick(frame, Qt::Key_F1, Qt::ControlModifier);
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DAbout");
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST_F(Prompts, ObjectsWithBandAndSize) {
     EXPECT_EQ(prompt(embedded), "OLE Object:   (Record, 1.00W x 0.50H inches)");
     doc.measuringSystem = 0;
     EXPECT_EQ(prompt(box), "Box (Record,5.08W x 1.27H cm.)");
+    // The report's decimal character, as its numbers print.
+    doc.Content().formats.decimal = ',';
+    EXPECT_EQ(prompt(box), "Box (Record,5,08W x 1,27H cm.)");
 }
 
 TEST_F(Prompts, PrintWhenOnlyForOneSharedCondition) {
