@@ -17,6 +17,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/files/unreadable_file.h"
+#include "platform/dialogs/message_look.h"
 
 namespace kz::launcher {
 
@@ -32,7 +33,8 @@ public:
 }  // namespace
 
 int launcherMessage(int type, const std::string& text, const std::string& caption) {
-    return showMessageCaptioned(type, text, caption);
+    // The launcher offers no help from its boxes: none has a Help button.
+    return showMessageCaptioned(type, text, caption, MessageLook{false, -1});
 }
 
 LauncherView& noLauncherView() {
