@@ -32,9 +32,9 @@ public:
 
 }  // namespace
 
-int launcherMessage(int type, const std::string& text, const std::string& caption) {
+int launcherMessage(int type, const std::string& text, const std::string& caption, int iconType) {
     // The launcher offers no help from its boxes: none has a Help button.
-    return showMessageCaptioned(type, text, caption, MessageLook{false, -1});
+    return showMessageCaptioned(type, text, caption, MessageLook{false, iconType});
 }
 
 LauncherView& noLauncherView() {

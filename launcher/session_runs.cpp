@@ -64,7 +64,10 @@ void LauncherSession::offerLog() {
         launcherMessage(kMsgInformation, "Errors occurred.\r\nThe log is in " + shownName(logPath()) + ".");
         return;
     }
-    if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes) OpenLogFile();
+    // A warning more than a question: something failed.
+    if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?", kLauncherTitle, kMsgWarning) ==
+        kIdYes)
+        OpenLogFile();
 }
 
 SetRunOutcome LauncherSession::RunSet() {
