@@ -71,7 +71,7 @@ bool LauncherSession::applyCommandLine(const std::vector<std::string>& args) {
         path = full.lexically_normal().string();
     RunOnStart = args.size() == 2 && codepage::equalNoCase(trimText(args[1]), "/RUN");
     if (!OpenReportSet(path)) {
-        launcherMessage(kMsgInformation, "Error in command line.");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "Error in command line.");
         return false;
     }
     return true;
@@ -257,9 +257,10 @@ void LauncherSession::FileOpen() {
 
 void LauncherSession::FileSave() {
     if (ReadOnlyMode) {
-        if (launcherMessage(kMsgOkCancel, shownName(FileNamePart(set.FilePath)) +
-                                              " is read only.\r\n\r\nWould you like to save it under a different "
-                                              "name?") == kIdOk)
+        if (launcherMessage(kMsgOkCancel,
+                            shownName(FileNamePart(set.FilePath)) +
+                                " is read only.\r\n\r\nWould you like to save it under a different name?",
+                            kLauncherTitle, kMsgInformation) == kIdOk)
             FileSaveAs();
         return;
     }

@@ -76,7 +76,7 @@ SetRunOutcome LauncherSession::RunSet() {
     // The log is ANSI throughout, as its items are: the set's path too.
     out.logText = "\r\nSet=" + logValue(shownName(set.FilePath));
     if (set.ItemCount() == 0) {
-        launcherMessage(kMsgInformation, "No reports to run");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No reports to run");
         return out;
     }
     const int count = set.ItemCount();
@@ -116,7 +116,7 @@ SetRunOutcome LauncherSession::RunItem() {
     SetRunOutcome out;
     const ReportItem* selected = set.current();
     if (!selected) {
-        launcherMessage(kMsgInformation, "No report selected");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No report selected");
         return out;
     }
     RunScope scope(*this);
@@ -140,7 +140,7 @@ SetRunOutcome LauncherSession::RunItem() {
 void LauncherSession::PreviewItem() {
     const ReportItem* selected = set.current();
     if (!selected) {
-        launcherMessage(kMsgInformation, "No report selected");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No report selected");
         return;
     }
     RunScope scope(*this);
