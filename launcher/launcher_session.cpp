@@ -13,11 +13,11 @@
 #include "launcher/set_log.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "platform/files/unreadable_file.h"
-#include "platform/dialogs/message_look.h"
 
 namespace kz::launcher {
 

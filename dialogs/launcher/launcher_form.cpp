@@ -6,8 +6,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
-#include "platform/ui/template_dialog.h"
 #include "platform/dialogs/message_look.h"
+#include "platform/ui/template_dialog.h"
 
 namespace kz::launcher {
 

@@ -1,10 +1,10 @@
 #include "platform/dialogs/message_sink.h"
 
-#include "platform/dialogs/message_look.h"
-
 #include <cstdio>
 #include <string>
 #include <utility>
+
+#include "platform/dialogs/message_look.h"
 
 namespace kz {
 

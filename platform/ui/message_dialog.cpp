@@ -18,11 +18,11 @@
 
 #include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
-#include "platform/dialogs/message_look.h"
 
 namespace kz::ui {
 
