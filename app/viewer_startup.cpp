@@ -146,6 +146,9 @@ bool applySqlViewerSwitches(CKzDoc* doc, viewer::ViewerCommandLine& cl, const Pr
 }  // namespace
 
 bool CKzApp::StartViewer(const std::string& commandLine) {
+    // The viewer's dialogs and boxes are centred on the screen, from the
+    // refusal of its command line on.
+    ui::setDialogsCentredOnScreen(true);
     viewerCommandLine_ = std::make_unique<viewer::ViewerCommandLine>();
     viewer::ViewerCommandLine& cl = *viewerCommandLine_;
     const ProgramPaths* paths = settings_ ? settings_->programPaths.get() : nullptr;
@@ -186,8 +189,6 @@ bool CKzApp::StartViewer(const std::string& commandLine) {
         addOnLibrary_ = loadPlainLibrary(libraryManager_, *cl.addOnLibrary, &error);
         if (!addOnLibrary_) std::fprintf(stderr, "kzdrun: /AL library not loaded: %s\n", error.c_str());
     }
-    // The viewer's dialogs are centred on the screen.
-    ui::setDialogsCentredOnScreen(true);
     // A table another program locks is waited for rather than asked about:
     // nobody may be there to answer. How often and how long a try waits
     // are settings (a test shortens them).

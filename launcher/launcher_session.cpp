@@ -13,6 +13,7 @@
 #include "launcher/set_log.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
@@ -31,8 +32,9 @@ public:
 
 }  // namespace
 
-int launcherMessage(int type, const std::string& text, const std::string& caption) {
-    return showMessageCaptioned(type, text, caption);
+int launcherMessage(int type, const std::string& text, const std::string& caption, int iconType) {
+    // The launcher offers no help from its boxes: none has a Help button.
+    return showMessageCaptioned(type, text, caption, MessageLook{false, iconType});
 }
 
 LauncherView& noLauncherView() {
@@ -69,7 +71,7 @@ bool LauncherSession::applyCommandLine(const std::vector<std::string>& args) {
         path = full.lexically_normal().string();
     RunOnStart = args.size() == 2 && codepage::equalNoCase(trimText(args[1]), "/RUN");
     if (!OpenReportSet(path)) {
-        launcherMessage(kMsgInformation, "Error in command line.");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "Error in command line.");
         return false;
     }
     return true;
@@ -255,9 +257,10 @@ void LauncherSession::FileOpen() {
 
 void LauncherSession::FileSave() {
     if (ReadOnlyMode) {
-        if (launcherMessage(kMsgOkCancel, shownName(FileNamePart(set.FilePath)) +
-                                              " is read only.\r\n\r\nWould you like to save it under a different "
-                                              "name?") == kIdOk)
+        if (launcherMessage(kMsgOkCancel,
+                            shownName(FileNamePart(set.FilePath)) +
+                                " is read only.\r\n\r\nWould you like to save it under a different name?",
+                            kLauncherTitle, kMsgInformation) == kIdOk)
             FileSaveAs();
         return;
     }

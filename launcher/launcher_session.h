@@ -134,7 +134,8 @@ private:
 };
 
 // The message box of the launcher: titled "Batchstart Launcher" unless a
-// caption is given.
-int launcherMessage(int type, const std::string& text, const std::string& caption = kLauncherTitle);
+// caption is given; iconType names the message type whose icon it shows in
+// place of the type's own (-1: its own).
+int launcherMessage(int type, const std::string& text, const std::string& caption = kLauncherTitle, int iconType = -1);
 
 }  // namespace kz::launcher

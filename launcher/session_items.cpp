@@ -137,7 +137,7 @@ void LauncherSession::deleteSelected() {
         return;
     }
     if (set.CurrentItem < 0) {
-        launcherMessage(kMsgInformation, "Please select a report from this list.");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "Please select a report from this list.");
         return;
     }
     deleteItem(set, set.CurrentItem);

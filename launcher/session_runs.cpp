@@ -64,7 +64,10 @@ void LauncherSession::offerLog() {
         launcherMessage(kMsgInformation, "Errors occurred.\r\nThe log is in " + shownName(logPath()) + ".");
         return;
     }
-    if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?") == kIdYes) OpenLogFile();
+    // A warning more than a question: something failed.
+    if (launcherMessage(kMsgQuestionYes, "Errors occurred.\r\n\r\nView log file?", kLauncherTitle, kMsgWarning) ==
+        kIdYes)
+        OpenLogFile();
 }
 
 SetRunOutcome LauncherSession::RunSet() {
@@ -73,7 +76,7 @@ SetRunOutcome LauncherSession::RunSet() {
     // The log is ANSI throughout, as its items are: the set's path too.
     out.logText = "\r\nSet=" + logValue(shownName(set.FilePath));
     if (set.ItemCount() == 0) {
-        launcherMessage(kMsgInformation, "No reports to run");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No reports to run");
         return out;
     }
     const int count = set.ItemCount();
@@ -113,7 +116,7 @@ SetRunOutcome LauncherSession::RunItem() {
     SetRunOutcome out;
     const ReportItem* selected = set.current();
     if (!selected) {
-        launcherMessage(kMsgInformation, "No report selected");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No report selected");
         return out;
     }
     RunScope scope(*this);
@@ -137,7 +140,7 @@ SetRunOutcome LauncherSession::RunItem() {
 void LauncherSession::PreviewItem() {
     const ReportItem* selected = set.current();
     if (!selected) {
-        launcherMessage(kMsgInformation, "No report selected");
+        launcherMessage(kMsgInformation | kMsgNoIcon, "No report selected");
         return;
     }
     RunScope scope(*this);

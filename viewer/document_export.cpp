@@ -17,17 +17,36 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "viewer/document_report_service.h"
+#include "viewer/printing_progress.h"
 #include "viewer/viewer_strings.h"
 
 namespace kz::viewer {
 
 namespace {
 
-// The pages of a page-style export reach the run status as printed ones do.
+// The pages of a page-style export reach the run status as printed ones
+// do, and the "Printing" dialog when the run shows it.
 struct ExportPageEvents : run::PageJobEvents {
     explicit ExportPageEvents(PageEvents& e) : events(e) {}
-    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    bool pageEnded(int pages) override {
+        if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
+        return events.pageOutput(pages);
+    }
+    void recordsProcessed(int records) override {
+        if (printing && records >= 0) printing->recordsProcessed(static_cast<unsigned long>(records));
+    }
     PageEvents& events;
+    PrintingProgress* printing = nullptr;
+};
+
+// Cancel in the "Printing" dialog stops the export at its next test.
+struct ViewerExportHost : LibraryExportHost {
+    using LibraryExportHost::LibraryExportHost;
+    int checkCancel() override {
+        if (printing && printing->cancelled()) return run::kCancelled;
+        return LibraryExportHost::checkCancel();
+    }
+    PrintingProgress* printing = nullptr;
 };
 
 }  // namespace
@@ -51,12 +70,33 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     x->imageListCount = 0;
     if (x->exportType == 9 && !x->OutputFileName().empty())
         x->imageListFile = std::filesystem::path(x->OutputFileName()).replace_extension("ini").string();
-    LibraryExportHost host(doc_, *libraries_, true, driverImages_);
+    ViewerExportHost host(doc_, *libraries_, true, driverImages_);
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
     ExportPageEvents pages(events);
     host.pages = &pages;
+    // A run that shows its status shows the "Printing" dialog of the
+    // export while it runs.
+    struct ClosePrinting {
+        PrintingProgress* progress = nullptr;
+        ~ClosePrinting() {
+            if (progress) progress->close();
+        }
+    } closePrinting;
+    if (printing_ && request.statusWindow && !request.silent) {
+        PrintingRequest shown;
+        shown.reportName = doc_.reportName;
+        shown.exportRun = true;
+        shown.exportType = x->exportType;
+        shown.exportPath = x->OutputFileName();
+        shown.canCancel = request.canCancel;
+        shown.windowTitle = request.windowTitle;
+        if (printing_->open(printingTexts(shown))) {
+            closePrinting.progress = printing_;
+            host.printing = pages.printing = printing_;
+        }
+    }
     ExportRunReport report;
     int result = 0;
     try {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include "platform/dialogs/message_look.h"
 #include "platform/ui/template_dialog.h"
 
 namespace kz::launcher {
@@ -40,8 +41,8 @@ void centerForm(QWidget* form) {
     }
 }
 
-int launcherBox(int type, std::string_view text, std::string_view caption) {
-    return showMessageCaptioned(type, text, caption);
+int launcherBox(int type, std::string_view text, std::string_view caption, int iconType) {
+    return showMessageCaptioned(type, text, caption, MessageLook{false, iconType});
 }
 
 }  // namespace kz::launcher

@@ -33,8 +33,10 @@ T* control(QWidget* form, const char* name) {
 }
 
 // A message box of the launcher: type as kz::showMessage's, text and
-// caption as given.
-int launcherBox(int type, std::string_view text, std::string_view caption);
+// caption as given. The launcher offers no help from its boxes, so none
+// has a Help button; iconType names the type whose icon is shown in place
+// of the type's own (-1: its own).
+int launcherBox(int type, std::string_view text, std::string_view caption, int iconType = -1);
 
 inline QString qt(std::string_view text) { return ui::toQt(text); }
 

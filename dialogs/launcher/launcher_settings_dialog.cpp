@@ -57,7 +57,8 @@ bool runLauncherSettingsDialog(QWidget* owner, LauncherSettings& settings, Repor
             return;
         }
         const ReportAnswer answer = access.chooseDataSource(*item);
-        if (!answer.error.empty()) launcherBox(kMsgWarning, answer.error + "\rcmdDataSource", kLauncherCaption);
+        if (!answer.error.empty())
+            launcherBox(kMsgInformation | kMsgNoIcon, answer.error + "\rcmdDataSource", kLauncherCaption);
         takeChosen(dataSource, answer.text);
     });
     QObject::connect(control<QPushButton>(d, "cmdOK"), &QPushButton::clicked, d, [=, &settings] {
@@ -77,11 +78,11 @@ bool runLauncherSettingsDialog(QWidget* owner, LauncherSettings& settings, Repor
         using Step = FileSettingsCheck::Step;
         switch (check.step) {
         case Step::LimitNotNumber:
-            launcherBox(kMsgWarning, "Numeric value required.", "File Settings");
+            launcherBox(kMsgInformation | kMsgNoIcon, "Numeric value required.", "File Settings");
             limit->setFocus();
             return;
         case Step::DownToNotNumber:
-            launcherBox(kMsgWarning, "Numeric value required.", "File Settings");
+            launcherBox(kMsgInformation | kMsgNoIcon, "Numeric value required.", "File Settings");
             downTo->setFocus();
             return;
         case Step::OutOfRange: launcherBox(kMsgWarning, "Overflow", "Program Error"); return;
@@ -90,7 +91,8 @@ bool runLauncherSettingsDialog(QWidget* owner, LauncherSettings& settings, Repor
             limit->setFocus();
             return;
         case Step::MissingFolder:
-            if (launcherBox(kMsgQuestionYes, missingFolderQuestion(check.folder), "File Settings") != kIdYes) {
+            if (launcherBox(kMsgQuestionYes, missingFolderQuestion(check.folder), "File Settings", kMsgInformation) !=
+                kIdYes) {
                 folders[static_cast<std::size_t>(check.folder)]->setFocus();
                 return;
             }

@@ -19,8 +19,9 @@ namespace {
 constexpr char kIndexTypeLetters[] = {'N', 'C', 'D'};
 
 std::optional<std::string> askFile(const std::string& title, const std::string& filter, const std::string& extension,
-                                   const std::string& folder, const std::string& name) {
+                                   const std::string& folder, const std::string& name, int filterIndex = 0) {
     FileDialogRequest request;
+    request.filterIndex = filterIndex;
     request.mode = FileDialogRequest::Mode::Open;
     request.title = title;
     request.filter = filter;
@@ -67,8 +68,10 @@ bool runMasterInfoDialog(QWidget* owner, ReportSet& set, const SavedReportSettin
         const FileDialogStart start =
             masterIndexStart(std8(index->text()), std8(table->text()), saved, settings.DataPath, *indexStartName);
         *indexStartName = start.name;
+        // The list starts on the default index type's entry, whatever
+        // kind of index the item holds now.
         if (const auto chosen = askFile("Master Table Index", kMasterIndexFilter, trimmedText(settings.IndexType),
-                                        start.folder, start.name))
+                                        start.folder, start.name, settings.IndexTypeCode))
             index->setText(qt(chosenIndexText(*chosen, start.folder)));
     });
     QObject::connect(control<QPushButton>(d, "cmdClearMaster"), &QPushButton::clicked, d, [=] {

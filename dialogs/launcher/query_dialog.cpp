@@ -149,6 +149,16 @@ public:
         select(-1);
     }
 
+    // ClearFilterSelection: every row stays, emptied.
+    void clearSelection() {
+        for (QueryRow& r : rows_) {
+            r.field->setCurrentIndex(-1);
+            r.negation->setCurrentIndex(-1);
+            r.op->setCurrentIndex(-1);
+            r.value->clear();
+        }
+    }
+
     std::vector<FilterRow> filterRows() const {
         std::vector<FilterRow> out;
         for (const QueryRow& r : rows_)
@@ -250,10 +260,19 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
     auto* rows = new QueryRows(d, fields, FillOperatorList(item->ReportType));
 
     const auto letter = [=] { return static_cast<char>(usage->currentData().toInt()); };
+    // The rows read from the item are not cleared by the load's own
+    // showing of them.
+    auto loaded = std::make_shared<bool>(false);
     // ShowControls.
     const auto showControls = [=] {
         const QueryMode mode = queryMode(letter(), advanced->isChecked());
         const bool rowsShown = mode == QueryMode::Rows;
+        // Rows shown anew start empty: what they held before is not what
+        // the user now sees, and OK stores what is seen.
+        if (rowsShown && *loaded) {
+            advancedText->clear();
+            rows->clearSelection();
+        }
         rowsBox->setVisible(mode != QueryMode::Hidden);
         area->setVisible(rowsShown);
         scroll->setVisible(rowsShown);
@@ -269,6 +288,8 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
         rowsBox->updateGeometry();
         control<QWidget>(d, "fraRuntime")->updateGeometry();
         d->adjustSize();
+        // A form that grew or shrank stays in the middle of the screen.
+        if (*loaded) centerForm(d);
     };
     for (const auto& [caption, letter] : FillUsageList(item->ReportType))
         usage->addItem(qt(caption), QVariant(static_cast<int>(static_cast<unsigned char>(letter))));
@@ -301,6 +322,7 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
     }
     showControls();
     centerForm(d);
+    *loaded = true;
 
     QObject::connect(add, &QPushButton::clicked, d, [=] { rows->add().field->setFocus(); });
     QObject::connect(remove, &QPushButton::clicked, d, [=] { rows->removeSelected(); });

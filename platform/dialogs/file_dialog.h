@@ -16,6 +16,9 @@ struct FileDialogRequest {
     std::string defaultExtension;  // without the dot; added to a name without one
     std::string initialDirectory;  // empty: the current folder
     std::string initialName;       // empty: none
+    // The filter entry chosen first, from 1; 0: the entry that lists the
+    // initial name's extension, else the default extension's.
+    int filterIndex = 0;
     unsigned helpContext = 0;
     // A check box under the dialog's own controls (the master-table
     // dialog's "&Create report without master table"): empty for none.

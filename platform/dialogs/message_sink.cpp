@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/dialogs/message_look.h"
+
 namespace kz {
 
 namespace {
@@ -14,6 +16,10 @@ MessageHandler& currentHandler() {
 std::string& captionSlot() {
     static std::string caption;
     return caption;
+}
+MessageLook& lookSlot() {
+    static MessageLook look;
+    return look;
 }
 }  // namespace
 
@@ -35,7 +41,17 @@ int showMessageCaptioned(int type, std::string_view text, std::string_view capti
     return showMessage(type, text);
 }
 
+int showMessageCaptioned(int type, std::string_view text, std::string_view caption, MessageLook look) {
+    struct Restore {
+        MessageLook previous;
+        ~Restore() { lookSlot() = previous; }
+    } restore{std::exchange(lookSlot(), look)};
+    return showMessageCaptioned(type, text, caption);
+}
+
 std::string_view messageCaption() { return captionSlot(); }
+
+MessageLook messageLook() { return lookSlot(); }
 
 std::string messageLines(std::string_view text) {
     std::string lines;

@@ -90,13 +90,13 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
     const QStringList filters = qtNameFilters(r.filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        // The entry that lists the initial file's extension is chosen
-        // first; without one, the default extension's.
+        // The entry asked for is chosen first; without one, the entry that
+        // lists the initial file's extension, else the default extension's.
         const std::string_view initial = files::fileNamePart(r.initialName);
         const std::size_t dot = initial.rfind('.');
         const std::string_view ext =
             dot != std::string_view::npos ? initial.substr(dot + 1) : std::string_view(r.defaultExtension);
-        const int index = findFilterIndex(r.filter, ext);
+        const int index = r.filterIndex > 0 ? r.filterIndex : findFilterIndex(r.filter, ext);
         if (index >= 1 && index <= filters.size()) dlg.selectNameFilter(filters[index - 1]);
     }
     if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(toQt(r.defaultExtension));

@@ -18,6 +18,7 @@
 
 #include "platform/dialogs/help_topics.h"
 #include "platform/dialogs/dialog_runner.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
@@ -108,6 +109,10 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     const bool withIcon = (type & kMsgNoIcon) == 0;
     type &= ~kMsgNoIcon;
     const TypeInfo& t = info(type);
+    const MessageLook look = messageLook();
+    std::vector<int> shownButtons = t.buttons;
+    if (!look.help) std::erase(shownButtons, 300);
+    const int iconType = look.iconType >= 0 && look.iconType <= 8 ? look.iconType : type;
     QDialog dlg(owner);
     dlg.setObjectName(QString::fromLatin1(t.name));
     dlg.setWindowTitle(toQt(caption));
@@ -119,7 +124,7 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     auto* icon = new QLabel(frame);
     icon->setObjectName("id201");
     const int iconSize = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
-    icon->setPixmap(dlg.style()->standardIcon(t.icon, nullptr, &dlg).pixmap(iconSize, iconSize));
+    icon->setPixmap(dlg.style()->standardIcon(info(iconType).icon, nullptr, &dlg).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
     icon->setVisible(withIcon);
     auto* label = new QLabel(frame);
@@ -138,7 +143,7 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     std::vector<QPushButton*> pushButtons;
-    for (int id : t.buttons) {
+    for (int id : shownButtons) {
         auto* b = new QPushButton(QString::fromLatin1(buttonText(type, id)), &dlg);
         b->setObjectName(QStringLiteral("id%1").arg(id));
         b->setAutoDefault(false);
@@ -172,7 +177,12 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     layout->addWidget(frame);
     layout->addLayout(buttons);
     dlg.adjustSize();
-    centerOnFrame(&dlg, owner);
+    // The viewers' boxes stand in the middle of the screen, as their
+    // dialogs do: their main window is hidden or minimised during a run.
+    if (dialogsCentredOnScreen())
+        placeCentredOnScreen(&dlg);
+    else
+        centerOnFrame(&dlg, owner);
 
     installHelpKey(&dlg);
     auto* letters = new AccessLetters(&dlg);
@@ -187,7 +197,8 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
         record.icon = withIcon;
         record.caption = std::string(caption);
         record.text = std::string(text);
-        record.buttons = t.buttons;
+        record.iconType = iconType;
+        record.buttons = shownButtons;
         record.defaultButton = t.defaultButton;
         auto answer = hook->next();
         int button = answer ? answer->button : t.defaultButton;

@@ -167,20 +167,7 @@ void QtDialogHost::setItemLimit(int id, int maxLength) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMaxLength(maxLength);
 }
 
-namespace {
-bool g_centredOnScreen = false;
-
-void placeOnScreen(QDialog* d) {
-    const QScreen* screen = d->screen() ? d->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize size = d->frameGeometry().size();
-    const kz::DialogPosition p = kz::screenCentredPosition(area.width(), area.height(), size.width(), size.height());
-    d->move(area.left() + p.x, area.top() + p.y);
-}
-}  // namespace
-
-void setDialogsCentredOnScreen(bool onScreen) { g_centredOnScreen = onScreen; }
+void setDialogsCentredOnScreen(bool onScreen) { setCentredOnScreen(onScreen); }
 
 void QtDialogHost::addListItem(int id, std::string_view text) {
     QWidget* w = dialogItem(dialog_, id);
@@ -359,8 +346,8 @@ int runTemplateDialog(QWidget* owner, std::string_view name, const DialogProc& p
         l->setPixmap(d->style()->standardIcon(which, nullptr, d).pixmap(32, 32));
     }
     d->adjustSize();
-    if (g_centredOnScreen)
-        placeOnScreen(d);
+    if (dialogsCentredOnScreen())
+        placeCentredOnScreen(d);
     else
         centerOnFrame(d, owner);
     installHelpKey(d);

@@ -19,6 +19,7 @@ struct ShownWindow {
     std::string name;          // the template name ("DEx_Mess", "DAbout", ...); "FileOpen", "FileSave"
     int type = -1;             // message type 0 to 8
     bool icon = true;          // the message box shows its type's icon
+    int iconType = -1;         // the message type whose icon it shows (its own unless its look says another)
     std::string caption;       // Windows-1252
     std::string text;          // message text; a file dialog's initial name
     std::vector<int> buttons;  // ids of the buttons shown, in order

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/wait_cursor.h"
 
 namespace kz::ui {
@@ -17,6 +18,22 @@ void centerOnFrame(QWidget* window, QWidget* frame) {
     const QRect f = frame->window()->frameGeometry();
     const QSize s = window->frameGeometry().size();
     window->move(f.left() + (f.width() - s.width()) / 2, f.top() + (f.height() - s.height()) / 2);
+}
+
+namespace {
+bool g_centredOnScreen = false;
+}  // namespace
+
+void setCentredOnScreen(bool on) { g_centredOnScreen = on; }
+bool dialogsCentredOnScreen() { return g_centredOnScreen; }
+
+void placeCentredOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    const kz::DialogPosition p = kz::screenCentredPosition(area.width(), area.height(), size.width(), size.height());
+    window->move(area.left() + p.x, area.top() + p.y);
 }
 
 void keepOnScreen(QWidget* window) {

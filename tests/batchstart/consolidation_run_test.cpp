@@ -99,7 +99,13 @@ TEST_F(Consolidation, RunTwiceFromTheWindowTheSecondRunKeepsItsRecords) {
     EXPECT_NE(log.find("\r\n!! Unable to execute: "), std::string::npos) << log;
     expectRecordsKept(log, first);
     bool asked = false;
-    for (const auto& w : hook.shown()) asked = asked || w.text.find("Errors occurred.") != std::string::npos;
+    for (const auto& w : hook.shown())
+        if (w.text.find("Errors occurred.") != std::string::npos) {
+            asked = true;
+            // Yes and No under the exclamation icon.
+            EXPECT_EQ(w.buttons, (std::vector<int>{kIdYes, kIdNo}));
+            EXPECT_EQ(w.iconType, kMsgWarning);
+        }
     EXPECT_TRUE(asked);
     l.session.end();
 }

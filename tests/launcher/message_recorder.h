@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 
 namespace kz::launcher::test {
@@ -16,13 +17,14 @@ public:
         int type;
         std::string caption;
         std::string text;
+        MessageLook look;  // the Help button and the icon the launcher asked for
     };
     std::vector<Box> boxes;
     std::deque<int> answers;
 
     MessageRecorder() {
         old_ = setMessageHandler([this](int type, std::string_view text) {
-            boxes.push_back({type, std::string(messageCaption()), std::string(text)});
+            boxes.push_back({type, std::string(messageCaption()), std::string(text), messageLook()});
             if (!answers.empty()) {
                 const int a = answers.front();
                 answers.pop_front();

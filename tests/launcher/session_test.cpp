@@ -104,6 +104,10 @@ TEST_F(Session, ASetHeldByAnotherLauncherOpensReadOnlyAndSaveOffersSaveAs) {
     session.set.Changed = true;
     session.FileSave();  // Cancel
     EXPECT_TRUE(messages.saw("Daily.set is read only.\r\n\r\nWould you like to save it under a different name?"));
+    // OK and Cancel under the information icon, without Help.
+    EXPECT_EQ(messages.boxes.back().type, kMsgOkCancel);
+    EXPECT_EQ(messages.boxes.back().look.iconType, kMsgInformation);
+    EXPECT_FALSE(messages.boxes.back().look.help);
     // Saving over it is refused and leaves the file as it was.
     const std::string before = kz::test::readFile(path);
     session.set.Items.clear();
@@ -360,6 +364,14 @@ TEST_F(Session, AnUntitledSetIsNotLogged) {
     EXPECT_TRUE(messages.saw("Log entries are not made for Untitled.set."));
     EXPECT_TRUE(messages.saw("\r\nSet=Untitled.set\r\n"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Untitled.log"));
+}
+
+// The plain notices are boxes with OK alone and no icon.
+TEST_F(Session, PlainNoticesCarryNoIcon) {
+    session.RunSet();   // an empty set
+    session.RunItem();  // nothing selected
+    ASSERT_EQ(messages.texts(), (std::vector<std::string>{"No reports to run", "No report selected"}));
+    for (const MessageRecorder::Box& b : messages.boxes) EXPECT_EQ(b.type, kMsgInformation | kMsgNoIcon) << b.text;
 }
 
 TEST_F(Session, TheScheduleRunsTheSetOnceWhenItsTimeHasPassed) {

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -27,6 +30,9 @@
 #include "dialogs/launcher/scope_dialog.h"
 #include "dialogs/launcher/small_windows.h"
 #include "dialogs/launcher/timer_dialog.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_dialog.h"
+#include "platform/ui/test_hook.h"
 #include "platform/ui/text.h"
 #include "tests/launcher_dialogs/launcher_dialog_support.h"
 #include "tests/support/scripted_file_dialogs.h"
@@ -307,6 +313,45 @@ TEST_F(LauncherDialogs, QueryOfAnSqlItemNeedsAQueryToOverride) {
     EXPECT_EQ(set.Items[1].RI_QUERY, 'O');
 }
 
+// Rows shown anew (another usage picked, the Advanced box cleared) start
+// empty, and OK stores what they then show, not what they held before;
+// the form, grown by them, stays in the middle of the screen.
+TEST_F(LauncherDialogs, QueryRowsShownAnewStoreWhatTheyShow) {
+    Fields fields;
+    fields.names = {"CITY", "QTY"};
+    set.Items[0].RI_QUERY = 'S';
+    set.Items[0].RI_FILTER = "CITY = \"Paris\"";
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_FALSE(find<QWidget>(d, "cmdAddQuery")->isVisible());
+        pick(d, "cboFilterUsage", 1);  // Combine Queries (AND)
+        EXPECT_EQ(text(d, "cboFieldList1"), "");
+        EXPECT_EQ(text(d, "txtQueryValue1"), "");
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((d->geometry().center() - middle).manhattanLength(), 2);
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runQueryDialog(nullptr, set, {}, fields));
+    EXPECT_EQ(set.Items[0].RI_QUERY, 'C');
+    EXPECT_EQ(set.Items[0].RI_FILTER, "");
+
+    set.Items[0].RI_QUERY = 'O';
+    set.Items[0].RI_FILTER = "QTY > 5";
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_EQ(text(d, "cboFieldList1"), "QTY");
+        clickOn(d, "chkAdvanced");
+        QTest::keyClicks(find<QPlainTextEdit>(d, "txtAdvancedFilter"), "CITY = 1");
+        clickOn(d, "chkAdvanced");  // back to the rows: both are emptied
+        EXPECT_EQ(text(d, "cboFieldList1"), "");
+        clickOn(d, "chkAdvanced");
+        EXPECT_EQ(text(d, "txtAdvancedFilter"), "");
+        QTest::keyClicks(find<QPlainTextEdit>(d, "txtAdvancedFilter"), "QTY < 2");
+        clickOn(d, "cmdOK");
+    });
+    EXPECT_TRUE(runQueryDialog(nullptr, set, {}, fields));
+    EXPECT_EQ(set.Items[0].RI_FILTER, "QTY < 2");
+    EXPECT_EQ(set.Items[0].AdvancedFilter, 1);
+}
+
 // The form fits what the usage shows: the rows' room comes and goes with
 // them, and the saved query's box is never left floating in empty space.
 TEST_F(LauncherDialogs, QueryFormFitsWhatItShows) {
@@ -390,6 +435,69 @@ TEST_F(LauncherDialogs, MasterTableNeedsAnIndexTypeForATag) {
     EXPECT_EQ(set.Items[0].MasterIndex, "ORDERS2.CDX");  // chosen in the folder the dialog started in
     EXPECT_EQ(set.Items[0].MasterIndexTag, "BYDATE");
     EXPECT_EQ(set.Items[0].MasterIndexType, 'D');
+}
+
+// Opened again on an item with a compound index, the index file dialog
+// starts on the default index type's entry, not on the item's kind.
+TEST_F(LauncherDialogs, MasterIndexDialogStartsOnTheDefaultIndexType) {
+    set.Items[0].MasterIndex = "/data/orders.cdx";
+    set.Items[0].MasterIndexType = 'C';
+    LauncherSettings settings;  // NDX, the fourth entry
+    ui::QtFileDialogs dialogs({});
+    setFileDialogs(&dialogs);
+    ui::TestHook hook;
+    QString started;
+    whenModal("frmMasterInfo", [&started](QDialog* d) {
+        QTimer::singleShot(0, [&started] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) started = f->selectedNameFilter();
+        });
+        clickOn(d, "cmdSelectMIndex");  // cancelled by the hook
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runMasterInfoDialog(nullptr, set, {}, settings));
+    setFileDialogs(&files);
+    EXPECT_TRUE(started.startsWith("dBase individual")) << started.toStdString();
+}
+
+// The launcher's boxes offer no help: OK alone where they inform, and the
+// icon the launcher chose where it is not the type's own.
+TEST_F(LauncherDialogs, LauncherBoxesHaveNoHelpButton) {
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string(kLauncherCaption); });
+    ui::TestHook hook;
+    set.Items[0].RI_PRINTER = 'X';
+    whenModal("frmDestination", [](QDialog* d) {
+        clickOn(d, "cmdOK");  // no output file
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runDestinationDialog(nullptr, set, {}, ""));
+    LauncherSettings settings;
+    whenModal("frmFileSettings", [](QDialog* d) {
+        typeInto(d, "txtAutoPurgeLimit", "many");
+        clickOn(d, "cmdOK");
+        typeInto(d, "txtAutoPurgeLimit", "30000");
+        typeInto(d, "txtDataPath", "/no/such/folder");
+        clickOn(d, "cmdOK");  // the question's default, Yes, closes
+    });
+    ReportSet none;
+    EXPECT_TRUE(runLauncherSettingsDialog(nullptr, settings, none, noItemReportAccess()));
+    struct Box {
+        std::string text;
+        std::vector<int> buttons;
+        bool icon;
+        int iconType;
+        bool operator==(const Box&) const = default;
+    };
+    std::vector<Box> boxes;
+    for (const ui::ShownWindow& w : hook.shown())
+        if (w.kind == ui::ShownWindow::Message) boxes.push_back({w.text, w.buttons, w.icon, w.iconType});
+    const std::vector<Box> expected = {
+        {"Please enter an output file, or select 'Printer' as the destination.", {kIdOk}, true, kMsgWarning},
+        {"Numeric value required.", {kIdOk}, false, kMsgInformation},
+        {"Data direcory does not exist.\r\n\r\nClose file settings anyway?", {kIdYes, kIdNo}, true, kMsgInformation},
+    };
+    ASSERT_EQ(boxes.size(), expected.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(boxes[i] == expected[i]) << boxes[i].text;
 }
 
 TEST_F(LauncherDialogs, RelationsEditedThroughTheEditDialog) {

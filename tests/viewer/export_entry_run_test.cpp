@@ -20,6 +20,7 @@
 #include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
 #include "viewer/document_report_service.h"
+#include "viewer/printing_progress.h"
 #include "xbase/xbase_tables.h"
 
 namespace kz::viewer {
@@ -110,6 +111,69 @@ TEST(ViewerExportEntry, AnExportTheLibraryAsksForHoldsItsChosenFields) {
     doc.SetRecordModel(nullptr, nullptr);
     setMessageHandler(previous);
     dynlib::setConfiguredFolders({});
+}
+
+// A run that shows its status (RI_STATUS) shows the "Printing" dialog of
+// an export, captioned by RI_WTITLE, and its Cancel stops the export; a
+// run without it exports without the dialog.
+TEST(ViewerExport, TheStatusWindowShowsThePrintingDialogWhoseCancelStopsTheExport) {
+    struct Printing : PrintingProgress {
+        std::vector<std::string> opened;
+        int closed = 0;
+        bool cancel = false;
+        bool open(const PrintingTexts& t) override {
+            opened.push_back(t.caption + " | " + t.heading + " | " + t.destinationShort);
+            return true;
+        }
+        bool cancelled() override { return cancel; }
+        void close() override { ++closed; }
+    };
+    const MessageHandler previous = setMessageHandler([](int, std::string_view) { return kIdOk; });
+    test::TempDir dir;
+    std::string table = doctest::dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});
+    table.pop_back();
+    table[4] = 2;
+    test::writeFile(dir / "CITY.DBF", table + " Oslo       12.50 Rome        5.25\x1A");
+    ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(dir / "CITY.DBF", dir / "city.kzd"));
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    model.host = &doc;
+    doc.SetRecordModel(&model, nullptr);
+    CKzExport x(&doc);
+    doc.SetExportSettingsStore(x);
+    doc.SetExport(&x, [](CKzExport*) {});
+    ASSERT_EQ(doc.OpenReportFile(dir / "city.kzd"), Outcome::Done);
+    const CExplicitLibraryManager libraries({}, test::sourceFile("").string() + "/", {},
+                                            test::moduleFolder().string() + "/");
+    {
+        DocumentReportService service(doc, "NDX");
+        service.setLibraries(&libraries);
+        Printing printing;
+        service.setPrintingProgress(&printing);
+        OutputRequest shown;
+        shown.statusWindow = true;
+        shown.windowTitle = "Nightly";
+        shown.outputFile = (dir / "shown.csv").string();
+        EXPECT_EQ(service.exportReport(6, false, shown, noPageEvents()), OutputEnd::Done);
+        EXPECT_EQ(printing.opened, (std::vector<std::string>{"Nightly | Now Exporting | shown.csv"}));
+        EXPECT_EQ(printing.closed, 1);
+        EXPECT_NE(test::readFile(dir / "shown.csv").find("Oslo"), std::string::npos);
+
+        OutputRequest hidden;
+        hidden.outputFile = (dir / "hidden.csv").string();
+        EXPECT_EQ(service.exportReport(6, false, hidden, noPageEvents()), OutputEnd::Done);
+        EXPECT_EQ(printing.opened.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(dir / "hidden.csv"));
+
+        printing.cancel = true;
+        shown.outputFile = (dir / "cancelled.csv").string();
+        EXPECT_EQ(service.exportReport(6, false, shown, noPageEvents()), OutputEnd::Cancelled);
+        EXPECT_EQ(printing.closed, 2);
+    }
+    doc.SetExport(nullptr, nullptr);
+    doc.SetRecordModel(nullptr, nullptr);
+    setMessageHandler(previous);
 }
 
 }  // namespace

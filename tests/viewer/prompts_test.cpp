@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
 
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/viewer/viewer_fakes.h"
@@ -152,6 +158,34 @@ TEST(DialogPlacement, CentredOnTheScreenOnAnEightPixelGrid) {
     EXPECT_EQ(p.x, 360);
     EXPECT_EQ(p.y, 284);
     EXPECT_EQ(screenCentredPosition(800, 600, 800, 600).x, 0);
+}
+
+// A run's message box stands where the viewer's dialogs stand, in the
+// middle of the screen, not over the hidden main window.
+TEST(DialogPlacement, MessageBoxesStandAsTheDialogsDo) {
+    ui::TestHook hook;
+    QWidget frame;
+    frame.setGeometry(0, 0, 200, 100);
+    QRect shown;
+    const auto watch = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) shown = d->frameGeometry();
+        });
+    };
+    ui::setDialogsCentredOnScreen(true);
+    watch();
+    ui::messageDialog(&frame, kMsgError, "Invalid control file record number: 9", "K&Z Xbase");
+    ui::setDialogsCentredOnScreen(false);
+    // The box settles its height once shown: a few pixels off the grid's
+    // place, never over the frame in the corner.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const DialogPosition p = screenCentredPosition(screen.width(), screen.height(), shown.width(), shown.height());
+    EXPECT_LE((shown.topLeft() - screen.topLeft() - QPoint(p.x, p.y)).manhattanLength(), 4);
+    // The designers' boxes stay over their main window.
+    watch();
+    ui::messageDialog(&frame, kMsgError, "Invalid control file record number: 9", "K&Z Xbase");
+    EXPECT_NEAR(shown.center().x(), frame.frameGeometry().center().x(), 4);
 }
 
 }  // namespace
