@@ -448,7 +448,7 @@ public:
             c.index = MasterIndex{};
             return true;
         }
-        model.OpenScopeIndex(*path, c.index.tag.value_or(std::string()));
+        kz::EngineError opened = model.OpenScopeIndex(*path, c.index.tag.value_or(std::string()));
         if (!model.source().hasIndex(0) && c.index.tag && !c.index.tag->empty() && !doc.viewerMode) {
             // The saved tag is gone from the index: the designer's user may
             // pick another one, once; without one the read ends quietly.
@@ -463,13 +463,18 @@ public:
                 const auto chosen = doc.fileLocator->chooseIndexTag(*path, *c.index.tag, status);
                 if (!chosen || chosen->empty()) return false;
                 c.index.tag = *chosen;
-                model.OpenScopeIndex(*path, *chosen);
+                opened = model.OpenScopeIndex(*path, *chosen);
                 if (model.source().hasIndex(0)) markChanged();
             }
         }
         if (!model.source().hasIndex(0)) {
             model.CloseScopeIndex();
-            return tableMessage(c.index.path, kz::EngineError::CannotOpenIndex);
+            // A damaged index is named for what is wrong with it, not as a
+            // file that may be in use; a tag the file lacks stays "cannot
+            // open" (the generic text would name no table).
+            if (opened == kz::EngineError::Ok || opened == kz::EngineError::IndexTagMissing)
+                opened = kz::EngineError::CannotOpenIndex;
+            return tableMessage(c.index.path, opened);
         }
         char open = model.scope.type;
         const char stored = static_cast<char>(c.index.keyType);

@@ -1017,6 +1017,10 @@ bool ModelScriptHost::setTextFile(const std::string& path) {
         return false;
     }
     kz::expr::applyTextFileChange(model_, request);
+    // The report file keeps the text file's path, as the text-file command
+    // keeps it; its fields are written with the report.
+    doc_.content.textFile.emplace();
+    doc_.content.textFile->path = path;
     return true;
 }
 // Across first; the report keeps its paper (no printer's papers are asked

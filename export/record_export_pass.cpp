@@ -98,10 +98,13 @@ run::FieldFormat delimitedFormat(run::FieldFormat f, const DelimitedValueSetting
     return f;
 }
 
-// The record model's message for an engine code.
-void showEngineError(run::RunHost& host, int code) {
+// The record model's message for an engine code: the source's words (the
+// table that could not be read, the link that found no record) when it has
+// them.
+void showEngineError(run::RunHost& host, run::RecordSource& source, int code) {
     const unsigned id = engineErrorTextId(static_cast<EngineError>(code));
-    host.message(id, messageText(id));
+    std::string text = source.readErrorText(code);
+    host.message(id, text.empty() ? messageText(id) : text);
 }
 
 }  // namespace
@@ -425,7 +428,7 @@ bool RecordExportPass::RecordExportPassOnce() {
     }
     if (runState_ != run::kRunning) return false;
     if (code != run::kEngineEndOfData) {
-        showEngineError(host_, code);
+        showEngineError(host_, source_, code);
         runState_ = run::kStopped;
         return false;
     }
@@ -436,7 +439,7 @@ bool RecordExportPass::RecordExportPassOnce() {
         for (int level : {7, 6, 5, 4, 3, 2, 1, 0, run::kPageLevel, run::kReportLevel}) {
             if (level < 8 && !levelBreaks(level)) continue;
             if (int c = source_.EvaluateGroupLevelFields(level)) {
-                showEngineError(host_, c);
+                showEngineError(host_, source_, c);
                 break;
             }
         }

@@ -218,6 +218,10 @@ public:
     // code but the table, index and text file that could not be opened.
     static bool IsUnrecoverableOpenError(EngineError code);
     int ShowRunError(EngineError code);
+    // RunErrorText: the words ShowRunError shows for an error met while
+    // records are read (the failing table, the link context); empty when it
+    // shows a fatal-error box or nothing.
+    std::string RunErrorText(EngineError code);
     void ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle);
 
     // ================= layout order of report objects

@@ -79,23 +79,16 @@ bool CKzComposite::IsUnrecoverableOpenError(EngineError code) {
            code != EngineError::CannotOpenText;
 }
 
-int CKzComposite::ShowRunError(EngineError code) {
-    auto box = [&](const std::string& text) { return host->errorBox(text); };
-    auto fatal = [&](int number) {
-        host->fatalErrorBox(number, 0);
-        return 0;
-    };
+std::string CKzComposite::RunErrorText(EngineError code) {
     std::string text = GetEngineErrorText(code);
     if (code == EngineError::CalcFailed) {
-        if (engine.evalErrorKind == 8) {
-            std::string name = engine.evalErrorField ? engine.evalErrorField->name : std::string();
-            return box(messageText(kStrEvaluateStackOverflow, {std::string_view(name)}));
-        }
-        return fatal(engine.evalErrorKind == 16 ? 9 : 2);
+        if (engine.evalErrorKind != 8) return {};
+        std::string name = engine.evalErrorField ? engine.evalErrorField->name : std::string();
+        return messageText(kStrEvaluateStackOverflow, {std::string_view(name)});
     }
     if (code == EngineError::PassFileMissing)
-        return box(messageText(kStrCannotFindFile, {std::string_view(engine.passFileName)}));
-    if (code == EngineError::NoFileHandle) return fatal(8);
+        return messageText(kStrCannotFindFile, {std::string_view(engine.passFileName)});
+    if (code == EngineError::NoFileHandle) return {};
     if ((code == EngineError::LookupFailure || code == EngineError::ScanFailure ||
          code == EngineError::GroupScanFailure) &&
         engine.errorTable) {
@@ -115,18 +108,37 @@ int CKzComposite::ShowRunError(EngineError code) {
                 record =
                     messageText(kStrRunErrorRecordNumber, {static_cast<std::int64_t>(owner ? owner->recordNumber : 0)});
             }
-            return box(messageText(kStrRunErrorContextLine,
-                                   {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
-                                    std::string_view(record), std::string_view(engine.errorTable->alias)}));
+            return messageText(kStrRunErrorContextLine,
+                               {std::string_view(text), std::string_view(prefix), std::string_view(linkName),
+                                std::string_view(record), std::string_view(engine.errorTable->alias)});
         }
         std::string msg =
             messageText(kStrRunErrorContext, {std::string_view(text), std::string_view(prefix),
                                               std::string_view(linkName), std::string_view(engine.errorTable->alias)});
-        if (link) msg += host->formatFieldValue(*link);
-        return box(msg);
+        if (link) {
+            // The linking field's value as the run formats it; outside a
+            // run's formatting, as plain text.
+            std::string data = host->formatFieldValue(*link);
+            if (data.empty() && link->value) data = runHooks->formatFieldValue(*link, link->value, -1);
+            msg += data;
+        }
+        return msg;
     }
+    return text;
+}
+
+int CKzComposite::ShowRunError(EngineError code) {
+    if (code == EngineError::CalcFailed && engine.evalErrorKind != 8) {
+        host->fatalErrorBox(engine.evalErrorKind == 16 ? 9 : 2, 0);
+        return 0;
+    }
+    if (code == EngineError::NoFileHandle) {
+        host->fatalErrorBox(8, 0);
+        return 0;
+    }
+    const std::string text = RunErrorText(code);
     if (text.empty()) return 0;
-    return box(text);
+    return host->errorBox(text);
 }
 
 void CKzComposite::ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle) {

@@ -76,10 +76,13 @@ EngineError CKzComposite::ReplaceTable(int slotIndex, const std::string& path, c
     int reused = slotIndex;
     const EngineError rc = source().openTable(newPath, reused, false, alias.c_str());
     if (rc != EngineError::Ok) {
-        // The old file comes back with the fields it had.
+        // The old file comes back with the fields it had; the message
+        // still names the file that was refused.
+        const std::string refusedName = engine.failedOpenName;
         std::string oldPath = tableEdit.oldPath;
         reused = slotIndex;
         if (!oldPath.empty()) source().openTable(oldPath, reused, false, tableEdit.oldAlias.c_str());
+        engine.failedOpenName = refusedName;
         slot->path = tableEdit.oldPath;
         slot->alias = tableEdit.oldAlias;
         for (std::size_t i = fields.size(); i-- > 0;) {

@@ -138,7 +138,7 @@ MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableReques
         widenScopeYear(request.highText, request.dateSettings, year);
     }
     if (auto refused = checkMasterTableChange(model, request, prompts)) return *refused;
-    applyMasterTableChange(doc, model, request, oldAlias, true);
+    applyMasterTableChange(doc, model, request, oldAlias);
     return {true, 0};
 }
 
@@ -163,12 +163,9 @@ std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, Master
     return std::nullopt;
 }
 
-void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, const std::string& oldAlias,
-                            bool updateDictionary) {
-    if (model.ApplyMasterTableChange(request)) {
-        doc.DiscardSortFile();
-        if (updateDictionary) doc.updateDataDictionary(0, request.keyExpression);
-    }
+void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request,
+                            const std::string& oldAlias) {
+    if (model.ApplyMasterTableChange(request)) doc.DiscardSortFile();
     refreshAfterTableChange(doc, model, oldAlias, request.alias);
 }
 

@@ -74,10 +74,9 @@ MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableReques
 std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, MasterTableRequest& request,
                                                      fields::CalcPrompts& prompts, const std::string* detail = nullptr);
 // Makes a checked change: the sorted records dropped when the records
-// changed (with updateDictionary, the data dictionary told of the master
-// table's key), the report refreshed as below.
-void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, const std::string& oldAlias,
-                            bool updateDictionary);
+// changed (the record model's apply has told the data dictionary of the
+// master table's key), the report refreshed as below.
+void applyMasterTableChange(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, const std::string& oldAlias);
 
 // After a table was replaced or related: the report is modified, the
 // layout order rebuilt and an alias that changed renamed in the export

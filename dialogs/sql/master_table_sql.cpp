@@ -60,7 +60,7 @@ data::MasterOkResult sqlStatementOk(CKzDoc& doc, CKzComposite& model, sql::SqlTa
         return {false, refused->focus == data::kStayOnOk ? data::kStayOnOk : kLocusTable};
     }
     tables.EndStatementChange();
-    data::applyMasterTableChange(doc, model, request, oldAlias, false);
+    data::applyMasterTableChange(doc, model, request, oldAlias);
     return {true, 0};
 }
 
@@ -73,7 +73,7 @@ data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTa
         const int l = refused->focus;
         return {false, l == kLocusTable || l == kLocusAlias || l == data::kStayOnOk ? l : data::kStayOnHelp};
     }
-    data::applyMasterTableChange(doc, model, request, oldAlias, false);
+    data::applyMasterTableChange(doc, model, request, oldAlias);
     return {true, 0};
 }
 

@@ -17,6 +17,7 @@
 #include "document/report_script.h"
 #include "document/sql_builtins.h"
 #include "expr/compile/compile.h"
+#include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/codepage/codepage.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     kz::CKzDoc doc;
     if (dataSource.empty()) {
         kz::XbaseTables::attach(model);
+        // A definition's TextFile is read into its block fields, as the
+        // designer reads it.
+        kz::expr::useModelTextFileReader(model);
     } else {
         kz::sql::SqlSession& session = kz::sql::SqlTables::attach(model).session();
         session.SetLogonUserName(value("UserName", 129));

@@ -305,6 +305,8 @@ bool ModelRecordSource::RestoreReadPositions() {
     return prepared_ && model_.RestoreRunPosition() == EngineError::Ok;
 }
 
+std::string ModelRecordSource::readErrorText(int code) { return model_.RunErrorText(static_cast<EngineError>(code)); }
+
 int ModelRecordSource::EvaluateGroupLevelFields(int level) {
     if (!prepared_ || !fields_) return kEngineOk;
     FieldEntry* first = nullptr;

@@ -6,6 +6,7 @@
 // the next record it keeps the current values as the saved ones; at the end
 // of the data too, so that the closing footers show the last record.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "run/pass/run_fields.h"
@@ -44,6 +45,10 @@ public:
     virtual bool RestoreReadPositions() { return true; }
     // EvaluateGroupLevelFields: the calculations of a level (0-7, 254, 255).
     virtual int EvaluateGroupLevelFields(int /*level*/) { return kEngineOk; }
+    // The words for a read that failed with an engine code (the table that
+    // could not be read, the link that found no record); empty: the run
+    // names the code.
+    virtual std::string readErrorText(int /*code*/) { return {}; }
     // The group levels breaking at the current record changed (bit n: level
     // n breaks), as the run found them; the group-level evaluation reads
     // them (which values are swapped in).

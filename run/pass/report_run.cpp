@@ -230,11 +230,17 @@ bool ReportRun::LookaheadPossible() const {
     return footerObjects && recordLines;
 }
 
+void ReportRun::ReportReadError(int code) {
+    std::string text = source_.readErrorText(code);
+    if (text.empty()) text = messageText(kStrRunError, {std::int64_t{code}});
+    host_.message(kStrRunError, text);
+}
+
 int ReportRun::ReadAheadRecord() {
     int code = source_.GetNextRecord(*this);
     if (code == kEngineOk) return 0;
     if (code == kEngineEndOfData) return 1;
-    host_.message(kStrRunError, messageText(kStrRunError, {std::int64_t{code}}));
+    ReportReadError(code);
     runState_ = kStopped;
     return -1;
 }
@@ -339,7 +345,7 @@ void ReportRun::RunRecordPass() {
                 engineCode_ = source_.GetNextRecord(*this);
                 if (engineCode_ == kEngineEndOfData) break;
                 if (engineCode_ != kEngineOk) {
-                    host_.message(kStrRunError, messageText(kStrRunError, {std::int64_t{engineCode_}}));
+                    ReportReadError(engineCode_);
                     runState_ = kStopped;
                     break;
                 }

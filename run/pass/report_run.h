@@ -157,6 +157,9 @@ private:
     bool LookaheadPossible() const;
     bool LookAheadForFooters();
     int ReadAheadRecord();
+    // ReportReadError: the run's error box for a read that failed with an
+    // engine code, in the record source's words when it has them.
+    void ReportReadError(int code);
     void fail626(int state);
     // GroupLevelOfField: the group level whose field the field is, -1 none.
     int GroupLevelOfField(int field) const;

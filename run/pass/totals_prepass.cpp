@@ -101,7 +101,11 @@ void TotalsPrepass::markGroupsBreaking() {
 
 EngineError TotalsPrepass::evaluateLevel(int level) { return model_.EvaluateGroupLevelFields(level); }
 
-bool TotalsPrepass::filterUsesTotals() { return QueryUsesRunningTotals(model_, model_.query.code.bytes()); }
+// A viewer's filter on pre-processed totals, like a query on running totals,
+// picks whole groups once their totals are known.
+bool TotalsPrepass::filterUsesTotals() {
+    return model_.controlFilterUsesTotals || QueryUsesRunningTotals(model_, model_.query.code.bytes());
+}
 
 bool TotalsPrepass::levelBreaks(int level) const {
     return level >= 0 && level < kMaxGroups && (doc_.groups[static_cast<std::size_t>(level)].flags2 & 1);

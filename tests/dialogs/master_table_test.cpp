@@ -15,10 +15,12 @@
 #include "document/model_load.h"
 #include "model/composite.h"
 #include "model/master_request.h"
+#include "model/model_host.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
 #include "xbase/xbase_tables.h"
 #include "tests/dialogs/fixture_report.h"
+#include "tests/dialogs/recorded_launches.h"
 
 namespace kz::data::test {
 namespace {
@@ -179,6 +181,32 @@ TEST_F(MasterTableOk, ClearTableIsOffWhileAMasterFieldLinksATable) {
         EXPECT_FALSE(clearTableEnabled()) << "relation type " << type;
         EXPECT_EQ(model.FindFieldByName("ID")->fieldFlags & (kFfWorkMark | kFfMarked), 0u);
     }
+}
+
+// A changed master index reaches the data dictionary once: one field file
+// and one index file, each with its one program start.
+TEST_F(MasterTableOk, AChangeTellsTheDataDictionaryOnce) {
+    kz::test::TempDir folder;
+    for (const char* program : {"parvel", "parkin"}) {
+        kz::test::writeFile(folder.path() / program, "#!/bin/sh\n");
+        std::filesystem::permissions(folder.path() / program, std::filesystem::perms::owner_all);
+    }
+    kz::test::RecordedLaunches launcher;
+    DataDictionarySettings on;
+    on.enabled = true;
+    on.folder = folder.path();
+    DataDictionaryUpkeep dictionary(model, on, launcher);
+    doc.dataDictionary = &dictionary;
+    model.host = &doc;  // as the designer joins them
+    MasterTableRequest r = settings();
+    r.indexPath = (data / "STUDENT.CDX").string();
+    r.tag = "STU_ID";
+    ASSERT_TRUE(ok(r).accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    doc.dataDictionary = nullptr;
+    model.host = &noModelHost();
+    std::vector<std::string> programs;
+    for (const auto& call : launcher.started) programs.push_back(call.front());
+    EXPECT_EQ(programs, (std::vector<std::string>{"parvel", "parkin"}));
 }
 
 TEST(MasterTableChoices, DataTypesHintsParametersAndDates) {

@@ -175,4 +175,45 @@ TEST(MasterScopeSave, AppliedIndexAndScopeSurviveSaveAndReopen) {
     }
 }
 
+// A master index that is there but damaged is reported for what it is, not
+// as a file that may be in use: the user is told that locating it again
+// would not help.
+TEST(MasterScopeSave, ADamagedMasterIndexIsNamedForWhatIsWrong) {
+    kz::test::TempDir dir;
+    std::string dbf = kz::doctest::dbfTable({{"N", 'N', 4, 0}});
+    kz::test::writeFile(dir / "M.DBF", withRecords(dbf, {"    5", "    7"}));
+    const std::string ndx = kz::test::buildNdx({{"", 5, 1}, {"", 7, 2}}, 8, true, "N");
+    // An MDX header that names three tags in 512-byte blocks.
+    std::string mdx(2048, '\0');
+    mdx[0] = 2;
+    mdx[22] = 0;
+    mdx[23] = 2;
+    mdx[28] = 3;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"two bytes past its last page", ndx + "xx", "N.NDX: Invalid index file"},
+        {"a block size other than 1024", mdx, "N.NDX: Index block size not supported"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        kz::test::writeFile(dir / "N.NDX", k.bytes);
+        kz::doctest::MessageRecorder recorder;
+        CKzDoc doc;
+        doc.NewEmptyReport();
+        doc.content.masterPath = (dir / "M.DBF").string();
+        doc.content.masterInReportDir = false;
+        doc.content.items.push_back({DataFieldItem{placed(0), "N"}});
+        doc.content.index.path = (dir / "N.NDX").string();
+        doc.content.index.keyType = static_cast<std::uint8_t>('N');
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        EXPECT_NE(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+        ASSERT_EQ(recorder.texts.size(), 1u);
+        EXPECT_EQ(recorder.texts.front(), k.text);
+    }
+}
+
 }  // namespace

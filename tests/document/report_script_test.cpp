@@ -4,6 +4,7 @@
 #include "document/kz_doc.h"
 #include "document/report_script.h"
 #include "expr/definitions/field_dictionary.h"
+#include "expr/definitions/text_file_reader.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
 #include "model/field_entry.h"
@@ -194,30 +195,45 @@ TEST_F(ScriptFixture, RefusedLinesStopWithTheirNumberAndWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {"header without bracket", "[Report\nMasterTable=X\n", "Invalid parameter: [Report\nScript line: 1\nit is neither a key (name=value) nor a section heading ([name])"},
-        {"unknown section", "[Report]\n[Nowhere]\n", "Invalid parameter: [Nowhere]\nScript line: 2\nthere is no section of that name"},
+        {"header without bracket", "[Report\nMasterTable=X\n",
+         "Invalid parameter: [Report\nScript line: 1\nit is neither a key (name=value) nor a section heading ([name])"},
+        {"unknown section", "[Report]\n[Nowhere]\n",
+         "Invalid parameter: [Nowhere]\nScript line: 2\nthere is no section of that name"},
         // The wizard's leading comments are read past, and counted.
         {"comments before the first section", "; Title: \r\n\r\n[Report]\r\n[Nowhere]\r\n",
          "Invalid parameter: [Nowhere]\nScript line: 4\nthere is no section of that name"},
-        {"key of another section", "[Report]\nLandscape=T\n", "Invalid parameter: Landscape=T\nScript line: 2\nthe section has no key of that name"},
+        {"key of another section", "[Report]\nLandscape=T\n",
+         "Invalid parameter: Landscape=T\nScript line: 2\nthe section has no key of that name"},
         {"NewPage after a field", "[Record]\nCharField=NAME\nNewPage=T\n",
          "Invalid parameter: NewPage=T\nScript line: 3\nNewPage comes once, before the band's objects"},
-        {"NewPage in a page-level band", "[PageHeader]\nNewPage=T\n", "Invalid parameter: NewPage=T\nScript line: 2\na page header or footer cannot start a new page"},
+        {"NewPage in a page-level band", "[PageHeader]\nNewPage=T\n",
+         "Invalid parameter: NewPage=T\nScript line: 2\na page header or footer cannot start a new page"},
         {"field after NewPage", "[Title]\nNewPage=T\nCharField=NAME\n",
          "Invalid parameter: CharField=NAME\nScript line: 3\nno object may follow NewPage in its band"},
-        {"Menu value", "[Actions]\nMenu=FileExit\n", "Invalid parameter: Menu=FileExit\nScript line: 2\nthe action is neither FilePrintPreview nor FilePrint"},
-        {"numeric in CharField", "[Record]\nCharField=AMOUNT\n", "Invalid parameter: CharField=AMOUNT\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
-        {"unknown field", "[Sort]\nSortField1=NOPE\n", "Invalid parameter: SortField1=NOPE\nScript line: 2\nthe sort or group level is not 1 to 8, or names no field"},
-        {"level 9", "[Sort]\nSortField9=NAME\n", "Invalid parameter: SortField9=NAME\nScript line: 2\nthe sort or group level is not 1 to 8, or names no field"},
+        {"Menu value", "[Actions]\nMenu=FileExit\n",
+         "Invalid parameter: Menu=FileExit\nScript line: 2\nthe action is neither FilePrintPreview nor FilePrint"},
+        {"numeric in CharField", "[Record]\nCharField=AMOUNT\n",
+         "Invalid parameter: CharField=AMOUNT\nScript line: 2\nthe value is not one the key takes (a number out of its "
+         "range, a missing part, or a field whose type does not fit the key)"},
+        {"unknown field", "[Sort]\nSortField1=NOPE\n",
+         "Invalid parameter: SortField1=NOPE\nScript line: 2\nthe sort or group level is not 1 to 8, or names no "
+         "field"},
+        {"level 9", "[Sort]\nSortField9=NAME\n",
+         "Invalid parameter: SortField9=NAME\nScript line: 2\nthe sort or group level is not 1 to 8, or names no "
+         "field"},
         {"width over 20", "[Record]\nNumField=AMOUNT,F,0,0,,19,2\n",
-         "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
+         "Invalid parameter: NumField=AMOUNT,F,0,0,,19,2\nScript line: 2\nthe value is not one the key takes (a number "
+         "out of its range, a missing part, or a field whose type does not fit the key)"},
         {"position too far", "[Record]\nCharField=NAME,F,25.4\n",
-         "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2\nthe position is past the widest report (25.3 inches)"},
+         "Invalid parameter: CharField=NAME,F,25.4\nScript line: 2\nthe position is past the widest report (25.3 "
+         "inches)"},
         {"five style letters", "[Record]\nCharField=NAME,F,0,0,BIUSB\n",
          "Invalid parameter: CharField=NAME,F,0,0,BIUSB\nScript line: 2\nthe style has more than four letters"},
         {"bad expression type", "[Record]\nCalcNum=X,F,0,0,,5,0,0,\"NAME\"\n",
-         "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2\nthe value is not one the key takes (a number out of its range, a missing part, or a field whose type does not fit the key)"},
-        {"line too long", "[Report]\n;" + std::string(298, 'x') + "\n", "Invalid parameter: \nScript line: 2\nthe line is longer than a definition's lines may be"},
+         "Invalid parameter: CalcNum=X,F,0,0,,5,0,0,\"NAME\"\nScript line: 2\nthe value is not one the key takes (a "
+         "number out of its range, a missing part, or a field whose type does not fit the key)"},
+        {"line too long", "[Report]\n;" + std::string(298, 'x') + "\n",
+         "Invalid parameter: \nScript line: 2\nthe line is longer than a definition's lines may be"},
     };
     for (const auto& c : cases) {
         doc.NewEmptyReport();
@@ -272,4 +288,17 @@ TEST_F(ScriptFixture, TextFileKeyAttachesAnExistingFile) {
     EXPECT_EQ(info.path, path);
     EXPECT_EQ(info.alias, "SALES");
     EXPECT_EQ(info.ansi, 1);
+}
+
+// The text file a definition names is the report's: saved with it, and its
+// blocks are fields the definition can place.
+TEST_F(ScriptFixture, TheTextFileIsTheReportsWithItsBlocks) {
+    kz::expr::useModelTextFileReader(model);
+    kz::test::writeFile(dir / "NOTES.TXT", ".A\r\n{x}\r\n.B\r\n{yy}\r\n");
+    const std::string path = (dir / "NOTES.TXT").string();
+    ScriptResult res;
+    ASSERT_EQ(read("[Report]\nTextFile=" + path + "\n[Record]\nCharField=B,F,0\n", &res), kz::Outcome::Done)
+        << (messages.empty() ? "" : messages.back());
+    ASSERT_TRUE(doc.content.textFile.has_value());
+    EXPECT_EQ(doc.content.textFile->path, path);
 }

@@ -490,5 +490,23 @@ TEST_F(PrintedPlaces, ATextDefinitionsLabelStockStandsAcrossTheSheet) {
     }
 }
 
+// A text definition over a text file: kzsample reads the file's blocks into
+// fields, and kzdrun prints each block's text where it was placed.
+TEST_F(PrintedPlaces, ATextDefinitionsTextFileBlocksPrint) {
+    const std::filesystem::path dir = folder.root.path();
+    kz::test::writeFile(dir / "notes.txt", ".Greeting\r\n{Hello from the notes}\r\n.Other\r\n{unused}\r\n");
+    kz::test::writeFile(dir / "notes.spt",
+                        "[Report]\r\nMasterTable=WIDE.DBF\r\nTextFile=notes.txt\r\n"
+                        "[Summary]\r\nCharField=Greeting, T, 0.1, 0\r\n");
+    const std::string sample = (kz::test::buildFolder() / "bin" / "kzsample").string();
+    const std::string made =
+        kz::test::commandOutput("cd '" + dir.string() + "' && " + sample + " notes.spt notes.kzd 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(dir / "notes.kzd")) << made;
+    const std::string pdf = print(dir / "notes.kzd");
+    const std::string text = kz::test::commandOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Hello from the notes"), std::string::npos) << text;
+    std::filesystem::remove(dir / "notes.kzd");
+}
+
 }  // namespace
 }  // namespace kz::kzwiz::test

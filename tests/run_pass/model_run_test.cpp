@@ -64,6 +64,8 @@ struct ModelRun : ::testing::Test {
         kz::test::writeFile(dir / "CUSTS.NDX", kz::test::buildNdx({{"A", 0, 2}, {"B", 0, 1}}, 2, false, "CODE"));
     }
     void TearDown() override { kz::setMessageHandler(old); }
+    // What a customer without a record does to the combination.
+    std::uint8_t noMatch = kz::kRelNoMatchBlank;
 
     // The report: the instant report over ORDERS, the customer's name
     // looked up, AMOUNT*2 beside it, grouped by customer with a group sum.
@@ -81,9 +83,9 @@ struct ModelRun : ::testing::Test {
         std::string custs = (dir / "CUSTS.DBF").string();
         int related = -1;
         ASSERT_EQ(tables.mfopen(custs, related, true, "CUSTS"), kz::EngineError::Ok);
-        ASSERT_EQ(tables.SetTableIndex(0, related, indexOf(model, "CUST"), (dir / "CUSTS.NDX").string(), 0,
-                                       kz::kRelNoMatchBlank, ""),
-                  kz::EngineError::Ok);
+        ASSERT_EQ(
+            tables.SetTableIndex(0, related, indexOf(model, "CUST"), (dir / "CUSTS.NDX").string(), 0, noMatch, ""),
+            kz::EngineError::Ok);
         model.BuildRelationTree();
 
         kz::expr::FieldDefinitionRequest calc;
@@ -175,6 +177,54 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
     // records; each field starts where its caption ends and continues it.
     EXPECT_NE(cells.find("Page {3 0,0,120}{12 0,0,0}1]"), std::string::npos) << cells;
     EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}4]"), std::string::npos) << cells;
+}
+
+// A read that fails mid-run is told in the engine's words, naming the
+// table that could not be read or the link that found no record, not as a
+// bare error number.
+TEST_F(ModelRun, AFailedReadNamesItsTable) {
+    struct Host : RunHost {
+        std::vector<std::string> texts;
+        void message(unsigned, const std::string& text) override { texts.push_back(text); }
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t noMatch;
+        const char* text;
+    } const cases[] = {
+        {"a customer without a record ends the run", kz::kRelNoMatchTerminate,
+         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
+        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        noMatch = c.noMatch;
+        writeReport();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.noMatch == kz::kRelNoMatchBlank) {
+            // (last: the table stays cut) Two of the four records are
+            // there, the third only in part.
+            std::string bytes = kz::test::readFile(dir / "ORDERS.DBF");
+            bytes.resize(bytes.size() - 1 - 11 - 6);
+            kz::test::writeFile(dir / "ORDERS.DBF", bytes);
+        }
+        CKzDoc doc;
+        kz::CKzComposite* model = new kz::CKzComposite();
+        doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+        kz::XbaseTables::attach(*model);
+        model->host = &doc;
+        kz::expr::exprState(*model);
+        ASSERT_EQ(doc.OpenReportFile(dir / "orders.kzd"), kz::Outcome::Done);
+        DocumentRun run;
+        std::string error;
+        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+        RecordingOutput out{7920};
+        Host host;
+        ReportRun report(run.layout, run.fields, *run.source, out, run.settings, host);
+        EXPECT_NE(report.RunReport(), kRunning);
+        ASSERT_EQ(host.texts.size(), 1u);
+        EXPECT_EQ(host.texts.front(), c.text);
+    }
 }
 
 // An instant report over a table of more than 999 records: the record

@@ -114,5 +114,55 @@ INSTANTIATE_TEST_SUITE_P(GroupOrders, PreprocessedTotals,
                                            std::pair{"table", "GroupField1=CATEGORYID\n"}),
                          [](const auto& info) { return std::string(info.param.first); });
 
+// A viewer's filter on a total counted before printing picks whole groups,
+// whatever order the groups come in.
+TEST(PreprocessedTotalsFilter, TheViewersFilterPicksWholeGroups) {
+    kz::test::TempDir dir;
+    kz::doctest::MessageRecorder messages;
+    RuntimeFolder runtime(dir / "runtime");
+    // A: 10 + 25, B: 5 + 6, C: 40; the groups above 20 hold three records.
+    std::string table = kz::doctest::dbfTable({{"CITY", 'C', 4, 0}, {"QTY", 'N', 4, 0}});
+    table.pop_back();
+    table[4] = 5;
+    for (const char* r : {"A     10", "A     25", "B      5", "B      6", "C     40"}) table += std::string(" ") + r;
+    kz::test::writeFile(dir / "T.DBF", table + "\x1A");
+    const char* sorts[] = {"SortField1=CITY\nGroupField1=CITY\n", "GroupField1=CITY\n",
+                           "SortField1=SumQ\nGroupField1=CITY\n"};
+    for (const char* sort : sorts) {
+        SCOPED_TRACE(sort);
+        kz::test::writeFile(dir / "report.spt", std::string("[Report]\nMasterTable=T.DBF\n[Record]\n"
+                                                            "NumField=QTY,F,0.5\n[GroupFooter1]\n"
+                                                            "CalcNum=SumQ,F,0.5,0,,,,0,1,QTY,1,E,F\n[Sort]\n") +
+                                                    sort);
+        {
+            kz::CKzComposite model;
+            kz::XbaseTables::attach(model);
+            CKzDoc doc;
+            doc.SetRecordModel(&model, nullptr);
+            doc.NewEmptyReport();
+            int slot = -1;
+            std::string path = (dir / "T.DBF").string();
+            ASSERT_EQ(model.source().openTable(path, slot, true, nullptr), kz::EngineError::Ok);
+            doc.paths.set(kz::kPathMasterTable, path);
+            doc.paths.set(kz::kPathWizardScript, (dir / "report.spt").string());
+            kz::doc::ModelScriptHost host(doc, model);
+            ASSERT_EQ(doc.ReadReportScript(host, nullptr), kz::Outcome::Done)
+                << (messages.texts.empty() ? "" : messages.texts.back());
+            doc.UpdateLastBandLine();
+            doc.reportOpen = true;
+            ASSERT_EQ(doc.SaveReportFile(dir / "report.kzd"), kz::Outcome::Done);
+        }
+        OpenedReport opened;
+        opened.open(dir / "report.kzd");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(opened.model->CompileControlFileFilter("SumQ>20"), kz::EngineError::Ok);
+        RecordingOutput out{7920};
+        opened.run(out);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_EQ(opened.recordsPrinted, 3);
+    }
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
 }  // namespace
 }  // namespace kz::run::test

@@ -210,5 +210,24 @@ TEST_F(MasterChange, AnotherMasterTableIsTentativeUntilApplied) {
     EXPECT_EQ(names, (std::vector<std::string>{"N", "OTHER"}));
 }
 
+// A table refused for its missing memo file is named in the message, also
+// after the old master table has been opened again in its place.
+TEST_F(MasterChange, AMissingMemoFileNamesItsTable) {
+    DbfBuilder b;
+    b.version = 0x83;
+    b.fields = {{"N", 'N', 4}, {"NOTES", 'M', 10}};
+    b.records.push_back(b.record({"1", "         1"}));
+    test::writeFile(dir / "NOMEMO.DBF", b.bytes());
+    const std::string oldPath = model.Slot(0)->path;
+
+    MasterTableRequest r = request();
+    r.tablePath = (dir / "NOMEMO.DBF").string();
+    r.alias = "NOMEMO";
+    const EngineError rc = model.CheckMasterTableChange(r);
+    ASSERT_EQ(rc, EngineError::CannotOpenMemo);
+    EXPECT_EQ(model.GetEngineErrorText(rc), "Cannot open memo file for NOMEMO.DBF");
+    EXPECT_EQ(model.Slot(0)->path, oldPath);
+}
+
 }  // namespace
 }  // namespace kz
