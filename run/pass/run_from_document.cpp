@@ -162,7 +162,11 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
     // source does not evaluate) shows as not available, not as an empty or
     // zero value.
     for (const auto& entry : model.fields) {
-        const int i = fields.add(runFieldOf(*entry));
+        RunField f = runFieldOf(*entry);
+        // A character field holds the table's whole text, not only the
+        // characters the layout shows: a word-wrapped field flows all of it.
+        f.format.valueSize = model.GetFieldValueSize(*entry);
+        const int i = fields.add(std::move(f));
         if (!fields.at(i).isTotal) fields.setNull(i);
     }
 
