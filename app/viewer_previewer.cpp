@@ -19,6 +19,9 @@ constexpr unsigned kStrCannotStartPrintJob = 641;  // "Unable to start print job
 void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
     const QString title = request.windowTitle.empty() ? QStringLiteral("Print Preview") : ui::toQt(request.windowTitle);
     window_ = std::make_unique<PreviewWindow>(out, ctx, title);
+    // A report's pages count from its first page to output; a test pattern
+    // and a listing from 1.
+    window_->setFirstPageNumber(request.testPattern || request.specification ? 1 : std::max(request.firstPage, 1));
     queue_ = request.printerName;
     port_ = request.printerPort;
     documentName_ = request.reportName;
