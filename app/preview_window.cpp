@@ -150,6 +150,7 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
     // right.
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
+    countsLabel_->setObjectName(QStringLiteral("runCounts"));
     status->addWidget(countsLabel_, 1);
     pageLabel_->setObjectName(QStringLiteral("pageNumber"));
     status->addPermanentWidget(pageLabel_);
@@ -248,6 +249,8 @@ void PreviewWindow::showPage(int index) {
     view_->refresh();
     updateActions();
 }
+
+void PreviewWindow::setCountsText(const QString& text) { countsLabel_->setText(text.left(100)); }
 
 void PreviewWindow::setFirstPageNumber(int number) {
     firstPageNumber_ = std::max(number, 1);

@@ -58,6 +58,9 @@ public:
     // of a report; 1 for a test pattern or a listing): the status line
     // shows "Page:" and the shown page's number.
     void setFirstPageNumber(int number);
+    // The run's counts line at the left of the status line (at most 100
+    // characters).
+    void setCountsText(const QString& text);
     int currentPage() const;
     int pageCount() const;
     void showPage(int index);

@@ -21,6 +21,7 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     window_ = std::make_unique<PreviewWindow>(out, ctx, title);
     // A report's pages count from its first page to output; a test pattern
     // and a listing from 1.
+    window_->setCountsText(ui::toQt(counts_));
     window_->setFirstPageNumber(request.testPattern || request.specification ? 1 : std::max(request.firstPage, 1));
     queue_ = request.printerName;
     port_ = request.printerPort;
@@ -31,6 +32,11 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     const viewer::WindowValues& w = request.window;
     placed_ = w.width > 0 && w.height > 0;
     if (placed_) window_->setGeometry(std::max(w.left, 0), std::max(w.top, 0), w.width, w.height);
+}
+
+void ViewerPreviewer::runCounts(const std::string& text) {
+    counts_ = text;
+    if (window_) window_->setCountsText(ui::toQt(counts_));
 }
 
 bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
