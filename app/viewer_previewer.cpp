@@ -21,8 +21,10 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     window_ = std::make_unique<PreviewWindow>(out, ctx, title);
     // A report's pages count from its first page to output; a test pattern
     // and a listing from 1.
-    window_->setCountsText(ui::toQt(counts_));
     window_->setFirstPageNumber(request.testPattern || request.specification ? 1 : std::max(request.firstPage, 1));
+    // The counts are this run's: the next report's preview starts without.
+    window_->setCountsText(ui::toQt(counts_));
+    counts_.clear();
     queue_ = request.printerName;
     port_ = request.printerPort;
     documentName_ = request.reportName;
