@@ -1,17 +1,22 @@
 #include "app/preview_window.h"
 
 #include <QAction>
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "platform/gdi/paint_device.h"
+#include "platform/strings/message_text.h"
+#include "platform/ui/text.h"
 
 namespace kz {
 
@@ -127,7 +132,13 @@ private:
 };
 
 PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QString& title, QWidget* parent)
-    : QWidget(parent), out_(out), ctx_(ctx), view_(new PreviewPageView(out, ctx)), toolbar_(new QToolBar(this)) {
+    : QWidget(parent),
+      out_(out),
+      ctx_(ctx),
+      view_(new PreviewPageView(out, ctx)),
+      toolbar_(new QToolBar(this)),
+      countsLabel_(new QLabel(this)),
+      pageLabel_(new QLabel(this)) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("Preview"));
     auto* layout = new QVBoxLayout(this);
@@ -135,6 +146,15 @@ PreviewWindow::PreviewWindow(run::PageOutput& out, KzPageContext& ctx, const QSt
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(view_);
+    // The status line: the run's counts at the left, the page shown at the
+    // right.
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    countsLabel_->setObjectName(QStringLiteral("runCounts"));
+    status->addWidget(countsLabel_, 1);
+    pageLabel_->setObjectName(QStringLiteral("pageNumber"));
+    status->addPermanentWidget(pageLabel_);
+    layout->addWidget(status);
     view_->zoomed = [this] { updateActions(); };
     struct Command {
         int id;
@@ -230,8 +250,17 @@ void PreviewWindow::showPage(int index) {
     updateActions();
 }
 
+void PreviewWindow::setCountsText(const QString& text) { countsLabel_->setText(text.left(100)); }
+
+void PreviewWindow::setFirstPageNumber(int number) {
+    firstPageNumber_ = std::max(number, 1);
+    updateActions();
+}
+
 void PreviewWindow::updateActions() {
     const int page = currentPage(), last = pageCount() - 1;
+    pageLabel_->setText(ui::toQt(messageText(kStrPageLabel)) + QStringLiteral("  ") +
+                        QString::number(std::max(page, 0) + firstPageNumber_));
     action(kCmdFirstPage)->setEnabled(page >= 1);
     action(kCmdPreviousPage)->setEnabled(page >= 1);
     action(kCmdNextPage)->setEnabled(page < last || !finished_);

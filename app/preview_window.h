@@ -14,6 +14,7 @@
 #include "run/job/page_job.h"
 
 class QAction;
+class QLabel;
 
 namespace kz {
 
@@ -53,6 +54,13 @@ public:
     void setRunFinished();
     bool runningToLastPage() const { return runToLast_; }
 
+    // The number the first held page prints as (the first page to output
+    // of a report; 1 for a test pattern or a listing): the status line
+    // shows "Page:" and the shown page's number.
+    void setFirstPageNumber(int number);
+    // The run's counts line at the left of the status line (at most 100
+    // characters).
+    void setCountsText(const QString& text);
     int currentPage() const;
     int pageCount() const;
     void showPage(int index);
@@ -74,6 +82,9 @@ private:
     CurrentPagePrinter* pagePrinter_ = nullptr;
     PreviewPageView* view_;
     QToolBar* toolbar_;
+    QLabel* countsLabel_;
+    QLabel* pageLabel_;
+    int firstPageNumber_ = 1;
     QEventLoop loop_;
     run::PreviewEnd end_ = run::PreviewEnd::Closed;
     bool ended_ = false;
@@ -82,6 +93,9 @@ private:
     bool resume_ = false;   // the user asked for a page not made yet
     bool runToLast_ = false;
 };
+
+// "Page:", the status line's label of the shown page.
+inline constexpr unsigned kStrPageLabel = 50;
 
 // Command ids of the preview.
 inline constexpr int kCmdFirstPage = 30041;

@@ -19,6 +19,12 @@ constexpr unsigned kStrCannotStartPrintJob = 641;  // "Unable to start print job
 void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request) {
     const QString title = request.windowTitle.empty() ? QStringLiteral("Print Preview") : ui::toQt(request.windowTitle);
     window_ = std::make_unique<PreviewWindow>(out, ctx, title);
+    // A report's pages count from its first page to output; a test pattern
+    // and a listing from 1.
+    window_->setFirstPageNumber(request.testPattern || request.specification ? 1 : std::max(request.firstPage, 1));
+    // The counts are this run's: the next report's preview starts without.
+    window_->setCountsText(ui::toQt(counts_));
+    counts_.clear();
     queue_ = request.printerName;
     port_ = request.printerPort;
     documentName_ = request.reportName;
@@ -28,6 +34,11 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     const viewer::WindowValues& w = request.window;
     placed_ = w.width > 0 && w.height > 0;
     if (placed_) window_->setGeometry(std::max(w.left, 0), std::max(w.top, 0), w.width, w.height);
+}
+
+void ViewerPreviewer::runCounts(const std::string& text) {
+    counts_ = text;
+    if (window_) window_->setCountsText(ui::toQt(counts_));
 }
 
 bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,

@@ -23,6 +23,8 @@ public:
     bool pageHeld(run::PageOutput& out, KzPageContext& ctx, const viewer::OutputRequest& request,
                   run::PreviewEnd& end) override;
     bool screenshotSaved() const { return saved_; }
+    // The run's final counts, in the preview's status line.
+    void runCounts(const std::string& text) override;
 
     // Print jobs on the CUPS queues through QPrinter.
     KzPaintDevice* startJob(const std::string& queue, const std::string& documentName, int copies,
@@ -41,6 +43,7 @@ private:
     std::string queue_, port_, documentName_;  // the previewed report's printer, its port and the report's name
     bool saved_ = false;
     bool unattended_ = false;
+    std::string counts_;  // the run's final counts line
 };
 
 }  // namespace kz

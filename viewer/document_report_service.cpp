@@ -21,6 +21,7 @@
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "run/job/page_job.h"
+#include "run/pass/read_progress.h"
 #include "sql/sql_tables.h"
 #include "viewer/control_keys.h"
 #include "viewer/printer_catalog.h"
@@ -453,6 +454,11 @@ struct JobEvents : run::PageJobEvents {
     }
     bool previewPageHeld(run::PageOutput& out, KzPageContext& ctx, run::PreviewEnd& end) override {
         return previewer && request ? previewer->pageHeld(out, ctx, *request, end) : true;
+    }
+    void runCounts(std::int64_t read, std::int64_t selected) override {
+        if (!previewer || !request) return;
+        previewer->runCounts(messageText(run::kStrRecordsRead) + " " + std::to_string(read) + "   " +
+                             messageText(run::kStrSelected) + " " + std::to_string(selected));
     }
 };
 

@@ -54,6 +54,9 @@ public:
                           run::PreviewEnd& /*end*/) {
         return true;
     }
+    // The run's final counts line ("Records Read: 12   Selected: 3") of a
+    // sorted report, for the preview's status line.
+    virtual void runCounts(const std::string& /*text*/) {}
 };
 
 // Print jobs on the machine's queues: the program's, over its printers.

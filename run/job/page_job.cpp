@@ -195,6 +195,7 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                                                                   nullptr, items, request.lineFonts);
     if (request.testPattern) prepared.settings = runSettingsOf(doc, model);
     host.endStatus();
+    if (ready && records.sorted()) events.runCounts(records.sortRead(), records.sortSelected());
     if (!ready) {
         if (records.cancelled()) {
             result.runState = kCancelled;

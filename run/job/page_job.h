@@ -92,6 +92,9 @@ public:
     // Records the run has processed so far: at each page end and once at
     // the end of the run.
     virtual void recordsProcessed(int /*records*/) {}
+    // The records the sort of a sorted report read and selected, once its
+    // records are ready (the run's final counts line).
+    virtual void runCounts(std::int64_t /*read*/, std::int64_t /*selected*/) {}
     // A preview job's pages are held: the preview shows them through the
     // driver's paint call (the context's current page and paint device)
     // until the user closes it. Without a preview window: closed at once.

@@ -1,5 +1,6 @@
 #include "run/pass/report_record_set.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <vector>
@@ -152,6 +153,7 @@ int ReportRecordSet::prepareRecords(CKzDoc& doc, CKzComposite& model, std::strin
         SortProgress shown(model, progress_);
         const int sorted = doc::SortSelectedRecords(model, sortKeys, ascending, sortedFile_, shown);
         sortSelected_ = shown.selected();
+        sortRead_ = std::max<std::int64_t>(model.engine.recordsRead, sortSelected_);
         if (sorted != 0) {
             sortedFile_.clear();
             // A cancel is the user's: nothing to tell.

@@ -31,6 +31,9 @@ public:
     void closeRecords(CKzComposite& model) override;
 
     bool sorted() const { return !sortedFile_.empty(); }
+    // What the record sort read and selected (the run's final counts).
+    std::int64_t sortRead() const { return sortRead_; }
+    std::int64_t sortSelected() const { return sortSelected_; }
     // The user cancelled the preparation (the sort or the totals pass).
     bool cancelled() const { return cancelled_; }
 
@@ -45,6 +48,7 @@ private:
     CKzComposite* model_ = nullptr;  // whose recordQuery is ours
     std::string sortedFile_;
     std::int64_t sortSelected_ = 0;  // the records the sort selected
+    std::int64_t sortRead_ = 0;      // the records the sort read
     std::string replayFile_;         // the records the totals pass read, without a sort
 };
 

@@ -351,8 +351,10 @@ void ReportRun::RunRecordPass() {
                 }
                 if (int s = CheckCancel()) runState_ = s;
                 if (runState_ != kRunning) break;
-                // A row of records across ends before the group's bands.
-                if (breakFound_ && !OutputRecordColumnLines()) break;
+                // A row of records across ends before the group's bands; a
+                // group that prints nothing of its own (a sort order kept as
+                // a group) leaves the row to fill.
+                if (breakFound_ && BreakEndsAcrossRow() && !OutputRecordColumnLines()) break;
                 if (OutputBreakBands()) break;
             }
             first = false;

@@ -247,6 +247,9 @@ private:
     // OutputRecordColumnLines: the buffered row, each line with the cells of
     // every column; false when the run stops.
     bool OutputRecordColumnLines();
+    // Whether the break found ends the row of records across: some breaking
+    // level has header or footer lines, starts a page or ends a part.
+    bool BreakEndsAcrossRow() const;
     // The pictures due on a record line go with the current column's cell,
     // and so do the lines and boxes that open or close on it.
     void KeepColumnGraphics(int line);

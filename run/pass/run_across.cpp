@@ -74,6 +74,18 @@ void ReportRun::CloseColumnLinesBoxes() {
     acrossOpen_.clear();
 }
 
+bool ReportRun::BreakEndsAcrossRow() const {
+    if (groupPageEffect_ || partDue()) return true;
+    for (int level = 0; level < groupCount_; ++level) {
+        if (!levelBreaks(level)) continue;
+        for (int i = 0; i <= layout_.lastLine; ++i) {
+            const int band = layout_.lines[static_cast<std::size_t>(i)].band;
+            if (band == kGroupHeader1 + level || band == kGroupFooter1 + level) return true;
+        }
+    }
+    return false;
+}
+
 bool ReportRun::OutputRecordColumnLines() {
     acrossCell_ = 0;
     if (acrossRows_.empty()) return runState_ == kRunning;

@@ -9,6 +9,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
+#include "platform/dialogs/color_table.h"
 #include "platform/fonts/face_family.h"
 #include "run/layout/document_graphics.h"
 #include "run/page_faces.h"
@@ -22,6 +23,15 @@
 namespace kz::run {
 
 namespace {
+
+// The colour a text or field prints in: its entry of the colour table
+// (index 0 black); an index outside the table prints black.
+Rgb printedColour(int index) {
+    if (index < 0 || index >= 16) return {};
+    const std::uint32_t rgb = kColorTable[index].rgb;
+    return {static_cast<std::uint8_t>(rgb & 0xFF), static_cast<std::uint8_t>(rgb >> 8 & 0xFF),
+            static_cast<std::uint8_t>(rgb >> 16 & 0xFF)};
+}
 
 // GetObjectAlignment: the alignment held in a field's format word (by type),
 // 0 for the type's default.
@@ -152,7 +162,11 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
     // source does not evaluate) shows as not available, not as an empty or
     // zero value.
     for (const auto& entry : model.fields) {
-        const int i = fields.add(runFieldOf(*entry));
+        RunField f = runFieldOf(*entry);
+        // A character field holds the table's whole text, not only the
+        // characters the layout shows: a word-wrapped field flows all of it.
+        f.format.valueSize = model.GetFieldValueSize(*entry);
+        const int i = fields.add(std::move(f));
         if (!fields.at(i).isTotal) fields.setNull(i);
     }
 
@@ -175,6 +189,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         o.style = placed.layout.hatt & 0x0Fu;
         if (placed.layout.hpoints > 0) o.pointSize = static_cast<int>(placed.layout.hpoints);
         o.colourIndex = placed.layout.colorInd;
+        o.colour = printedColour(o.colourIndex);
         o.alignment = alignmentOf(e);
         o.placed = (placed.layout.status & kPlacedMark) != 0;
         o.keepsMarkup = (placed.layout.status & kKeepsMarkup) != 0;
@@ -211,6 +226,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         o.style = t.layout.hatt & 0x0Fu;
         if (t.layout.hpoints > 0) o.pointSize = static_cast<int>(t.layout.hpoints);
         o.colourIndex = t.layout.colorInd;
+        o.colour = printedColour(o.colourIndex);
         o.text = shownText(t.text, fonts::reportFace(doc.content.fontFaces, t.layout.font));
         o.placed = (t.layout.status & kPlacedMark) != 0;
         o.keepsMarkup = (t.layout.status & kKeepsMarkup) != 0;

@@ -33,6 +33,7 @@
 #include "tests/app/saved_city_report.h"
 #include "tests/document/saved_instant_report.h"
 #include "tests/support/test_support.h"
+#include "viewer/document_report_service.h"
 #include "viewer/print_dialog.h"
 #include "xbase/xbase_tables.h"
 
@@ -123,6 +124,36 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     });
     EXPECT_FALSE(designerPrintReport(doc, true));
     setDialogHandler(previous);
+}
+
+// A sorted report's preview hears the run's final counts: what the sort
+// read and selected ("Records Read: 5   Selected: 5"); an unsorted one
+// hears none.
+TEST(DesignerPrint, ASortedPreviewHearsTheRunsCounts) {
+    struct Counts : viewer::Previewer {
+        std::string text = "none";
+        void runCounts(const std::string& t) override { text = t; }
+    };
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted);
+        test::TempDir dir;
+        std::vector<std::string> rows;
+        for (const char* city : {"Rome    ", "Oslo    ", "Lima    ", "Bern    ", "Kiev    "}) rows.emplace_back(city);
+        SavedCityReport report;
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), rows,
+                    [sorted](CKzDoc& doc, CKzComposite& model) {
+                        for (std::size_t i = 0; sorted && i < model.fields.size(); ++i)
+                            if (model.fields[i]->name == "CITY") doc.sortFields[0] = static_cast<int>(i);
+                        doc.sortDirections[0] = 1;
+                    });
+        if (HasFatalFailure()) return;
+        report.model.host = &report.doc;  // the model reads the report's sort from it, as in the designer
+        viewer::DocumentReportService service(report.doc, ".NDX");
+        Counts counts;
+        service.setPreviewer(&counts);
+        EXPECT_EQ(service.preview(viewer::OutputRequest{}, viewer::noPageEvents()), viewer::OutputEnd::Done);
+        EXPECT_EQ(counts.text, sorted ? "Records Read: 5   Selected: 5" : "none");
+    }
 }
 
 // The report's Tandem indexes are built before the job, as the viewers do

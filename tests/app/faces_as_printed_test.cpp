@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -281,6 +282,41 @@ TEST_F(FacesAsPrinted, BlanksTypedInATextPrintAsBlanks) {
     EXPECT_NE(blanksFor(html, "&nbsp;").find("Audit note 7"), std::string::npos) << html;
     const std::string rtf = runToFile(folder.root.path(), report, "R", "typed.rtf");
     EXPECT_NE(blanksFor(rtf, "\\~").find("Audit note 7"), std::string::npos) << rtf;
+}
+
+// A colour chosen in the Font dialog for a text and for a field prints in
+// that colour; the objects left alone print black.
+TEST_F(FacesAsPrinted, AColourChosenInTheFontDialogPrints) {
+    ASSERT_NO_FATAL_FAILURE(start(sampleReport()));
+    int grandTotal = -1;
+    for (int i = 0; i < session().layout().count(); ++i)
+        if (object(i).run.kind == run::ObjectKind::Text && object(i).run.text.rfind("Grand", 0) == 0) grandTotal = i;
+    ASSERT_GE(grandTotal, 0);
+    for (const auto& [i, colour] : {std::pair{grandTotal, "Red"}, std::pair{fieldObject("CUSTOMER"), "Blue"}}) {
+        selectOnly(i);
+        whenFontDialog([colour = QString(colour)](QFontDialog* d) {
+            auto* box = d->findChild<QComboBox*>("id1139");
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->findText(colour));
+            d->accept();
+        });
+        trigger(kCmdFormatFont);
+    }
+    const auto report = folder.root / "colours.kzd";
+    ASSERT_EQ(doc->SaveReportFile(report), Outcome::Done);
+    runToFile(folder.root.path(), report, "0\nRI_WPTR=K&Z PDF Export", "colours.pdf");
+    const std::string svg = (folder.root / "colours.svg").string();
+    commandOutput("pdftocairo -svg '" + (folder.root / "colours.pdf").string() + "' '" + svg + "'");
+    // Each glyph is a filled group: red ones (the total's text), blue ones
+    // (the twelve customers), the rest black.
+    std::map<std::string, int> fills;
+    const std::string drawn = test::readFile(svg);
+    const std::regex fill(R"re(<g style="fill:(rgb\([0-9.%,]+\)))re");
+    for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), fill); it != std::sregex_iterator(); ++it)
+        ++fills[(*it)[1].str()];
+    EXPECT_GE(fills["rgb(100%,0%,0%)"], 1);
+    EXPECT_GE(fills["rgb(0%,0%,100%)"], 12);
+    EXPECT_GE(fills["rgb(0%,0%,0%)"], 12);
 }
 
 }  // namespace

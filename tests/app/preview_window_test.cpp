@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,24 @@ struct Held {
         out.ctx = &ctx;
     }
 };
+
+// The status line names the page shown, counted from the first page the
+// run outputs: a report previewed from page 3 shows its second held page
+// as page 4.
+TEST(PreviewWindow, TheStatusLineShowsThePageNumber) {
+    Held h;
+    PreviewWindow w(h.out, h.ctx, "Preview");
+    auto* page = w.findChild<QLabel*>("pageNumber");
+    ASSERT_NE(page, nullptr);
+    w.show();
+    w.showPage(0);
+    EXPECT_EQ(page->text().toStdString(), "Page:  1");
+    w.setFirstPageNumber(3);
+    w.action(kCmdNextPage)->trigger();
+    EXPECT_EQ(page->text().toStdString(), "Page:  4");
+    w.action(kCmdLastPage)->trigger();
+    EXPECT_EQ(page->text().toStdString(), "Page:  5");
+}
 
 TEST(PreviewWindow, PagesAndZoom) {
     Held h;

@@ -466,17 +466,21 @@ TEST_F(PrintedPlaces, WizardLabelsStandAcrossTheSheetAndPrintAsPreviewed) {
 }
 
 TEST_F(PrintedPlaces, ATextDefinitionsLabelStockStandsAcrossTheSheet) {
-    // kzsample finds the stocks beside it, as the designer does.
-    for (const auto& [stock, across, width, perPage] :
-         {std::tuple{"L-ADDR-30", 3, 2.75, 30}, std::tuple{"L-ADDR-20", 2, 4.19, 20},
-          std::tuple{"U-CARD-10", 1, 5.0, 0}}) {
-        SCOPED_TRACE(stock);
+    // kzsample finds the stocks beside it, as the designer does. A sort
+    // field is read as a group too: one that prints no band of its own
+    // leaves the labels across (each name its own group here).
+    for (const auto& [stock, across, width, perPage, sort] :
+         {std::tuple{"L-ADDR-30", 3, 2.75, 30, ""}, std::tuple{"L-ADDR-20", 2, 4.19, 20, ""},
+          std::tuple{"U-CARD-10", 1, 5.0, 0, ""}, std::tuple{"L-ADDR-20", 2, 4.19, 20, "[Sort]\r\nSortField1=NAME\r\n"},
+          std::tuple{"L-ADDR-30", 3, 2.75, 30, "[Sort]\r\nSortField1=CITY\r\n"}}) {
+        SCOPED_TRACE(std::string(stock) + sort);
         const std::filesystem::path dir = folder.root.path();
         kz::test::writeFile(dir / "labels.spt", std::string("[Report]\r\nMasterTable=WIDE.DBF\r\n[RecordFormat]\r\n") +
                                                     "AveryLabel=" + stock +
                                                     "\r\n[Record]\r\nCharField=NAME, T, +.1, 0\r\n[Record]\r\n"
                                                     "CharField=CITY, T, +.1, 0\r\nTextField=\",\", T, +.1, 0\r\n"
-                                                    "TextField=\"\xB7\", T, +.1, 0\r\nNumField=QTY, T, +.1, 0\r\n");
+                                                    "TextField=\"\xB7\", T, +.1, 0\r\nNumField=QTY, T, +.1, 0\r\n" +
+                                                    sort);
         const std::string sample = (kz::test::buildFolder() / "bin" / "kzsample").string();
         const std::string made =
             kz::test::commandOutput("cd '" + dir.string() + "' && " + sample + " labels.spt labels.kzd 2>&1");

@@ -258,6 +258,40 @@ TEST_F(RecordSetRun, AMemoPrintsWrappedOverItsLines) {
     EXPECT_TRUE(hardBreak) << joined;
 }
 
+// A word-wrapped character field narrower than its table field flows the
+// table's whole text, not only the characters of its width: a word that
+// does not fit is cut at the width and goes on, the rest breaks at blanks.
+TEST_F(RecordSetRun, AWrappedCharacterFieldFlowsItsWholeText) {
+    const std::filesystem::path table = dir / "orders.dbf";
+    std::filesystem::copy_file(kz::test::sourceFile("samples/orders.dbf"), table);
+    writeReport(table.string(), [&](CKzDoc& doc, CKzComposite& model) {
+        const int customer = indexOf(model, "CUSTOMER");
+        ASSERT_GE(customer, 0);
+        place(doc, model, customer, 5, 0);
+        doc.fieldPlacements.back().width = 8;
+        kz::FieldEntry& e = *model.fields[static_cast<std::size_t>(customer)];
+        e.picture = (e.picture & ~0xF0u) | 0x40u;  // word-wrapped
+        e.displayWidth = 8;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(opened.recordsPrinted, 12);
+    std::string rows = "|";
+    for (const std::string& l : opened.out.log()) {
+        if (l.rfind("14 ", 0) != 0) continue;
+        std::string data = l.substr(l.find('[') + 1);
+        data = std::regex_replace(data.substr(0, data.rfind(']')), std::regex(R"(\{[^}]*\})"), "");
+        while (!data.empty() && data.back() == ' ') data.pop_back();
+        if (!data.empty()) rows += data + "|";
+    }
+    // Greenfield Farms, Ashby Garden Centre, Lakeside Books.
+    EXPECT_NE(rows.find("|Greenfie|ld Farms|"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("|Ashby|Garden|Centre|"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("|Lakeside|Books|"), std::string::npos) << rows;
+}
+
 // The model's source as the run uses it, noting at each group-level
 // evaluation which group the model sees as the outermost breaking one.
 struct BreakSeeingSource : ModelRecordSource {
