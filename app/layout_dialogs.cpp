@@ -119,7 +119,7 @@ void LayoutDialogs::createBandLines(design::DesignSession& session) {
         return;
     }
     layout::CreateLinesChoice choice;
-    if (!layout::runCreateBandLines(owner_, doc, cursorLine, false, choice)) return;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, false, choice, !ui || ui->bandClr != 0)) return;
     const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
     if (!at) return;
     session.createBandLines(*at, layout::bandOfChoice(doc, choice, cursorLine), choice.count, choice.newPage);
@@ -129,7 +129,7 @@ bool LayoutDialogs::choosePastePlace(design::DesignSession& session, design::Lin
     CKzDoc& doc = session.document();
     const int cursorLine = session.cursor().line;
     layout::CreateLinesChoice choice;
-    if (!layout::runCreateBandLines(owner_, doc, cursorLine, true, choice)) return false;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, true, choice, !ui || ui->bandClr != 0)) return false;
     const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
     if (!at) return false;
     place.at = *at;

@@ -40,7 +40,8 @@ public:
     // The view the Insert Field palette places its fields in.
     design::DesignView* view = nullptr;
     // The program's settings the palette starts from (its list order and
-    // whether it closes after inserting) and keeps the latter in.
+    // whether it closes after inserting) and keeps the latter in; the band
+    // lists of Create Band Line and Paste take their colours from it.
     UiSettings* ui = nullptr;
     // The Insert Field palette, once opened.
     layout::InsertFieldPalette* palette() const { return palette_.get(); }
