@@ -198,8 +198,15 @@ bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tall
         showCondition();
     });
 
-    // The scan table: " (None)" and the tables of scan groups.
+    // The scan table: " (None)" and the tables of scan groups. The SQL
+    // designer reads its records through one statement: no list at all.
     auto* scan = item<QComboBox>(raw, 208);
+    if (doc.edition == Edition::Sql) {
+        scan->hide();
+        for (QLabel* label : raw->findChildren<QLabel*>())
+            if (label->buddy() == scan || label->text() == QStringLiteral("&Scan Table:")) label->hide();
+        props.scanTables = false;
+    }
     scan->setEnabled(props.scanTables);
     if (props.scanTables && model) {
         std::vector<std::string> aliases;

@@ -169,6 +169,24 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
     EXPECT_EQ(session.layout().line(fieldLine).height, (300 * session.layout().metrics().pixelsPerInchY + 360) / 720);
 }
 
+// The SQL designer's Band Line Properties has no scan-table list.
+TEST_F(LayoutDialogsTest, BandLinePropertiesOfTheSqlDesignerHaveNoScanTable) {
+    CKzDoc& doc = report.doc;
+    session.selectLine(fieldLine, true);
+    session.setCursor(fieldLine, 0);
+    for (const Edition edition : {Edition::Xbase, Edition::Sql}) {
+        doc.edition = edition;
+        bool shown = false;
+        whenUp([&shown](QDialog* d) {
+            shown = control<QComboBox>(d, 208)->isVisible();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        dialogs.run(design::kCmdBandLineProperties, session);
+        EXPECT_EQ(shown, edition == Edition::Xbase);
+    }
+    doc.edition = Edition::Xbase;
+}
+
 // Calc. Field... defines a calculation; the condition list then offers it,
 // with the choice it had kept.
 TEST_F(LayoutDialogsTest, BandLinePropertiesCalcFieldAddsAConditionToTheList) {
