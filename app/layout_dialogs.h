@@ -68,7 +68,10 @@ private:
     void rulerSpacing(design::DesignSession& session, bool vertical);
     void showPalette(design::DesignSession& session);
     // The object menu's Expression..., Total... and Dictionary.
-    void objectMenu(int id, design::DesignSession& session);
+    void objectMenu(int id, design::DesignSession& session, int object = -1);
+    // F2: the definition of the object at the edit cursor: a text in place,
+    // a calculation or a total in its dialog; nothing for other objects.
+    void editObjectAtCursor(design::DesignSession& session);
     // The current text object edited in place (the command without menu item).
     void editCurrentText(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.
