@@ -61,6 +61,7 @@ void DocumentCommands::act(int id) {
     // What each command says (a failed read or write, a cancelled dialog)
     // it says itself.
     FileCommandEffect effect = FileCommandEffect::ReportReplaced;
+    const unsigned held = doc->reportGeneration;
     switch (id) {
     case cmd::kNew: NewReportFromChooser(app_, false); break;
     case cmd::kNewUserSql: NewReportFromChooser(app_, false, true); break;
@@ -92,6 +93,11 @@ void DocumentCommands::act(int id) {
         return;
     default: return;
     }
+    // A New, Open or Close cancelled (at "save changes?" or in the file
+    // dialog) left the same report: like a save, it keeps the selection
+    // and what Undo holds.
+    if (effect == FileCommandEffect::ReportReplaced && doc->reportOpen && doc->reportGeneration == held)
+        effect = FileCommandEffect::ReportSaved;
     if (afterFileCommand_) afterFileCommand_(*doc, effect);
 }
 

@@ -21,7 +21,7 @@ Outcome OpenReportCommand(CKzApp& app);
 // What a file command may have done to the report the document holds.
 enum class FileCommandEffect {
     ReportReplaced,  // New, Open or Close: another report, or none, may be open
-    ReportSaved,     // Save or Save As: the same report, under its name now
+    ReportSaved,     // Save or Save As, or a cancelled New, Open or Close: the same report
 };
 
 class DocumentCommands : public CommandTarget {

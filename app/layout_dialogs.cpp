@@ -72,6 +72,7 @@ bool LayoutDialogs::offers(int id) const {
     case design::kCmdExpression:
     case design::kCmdTotal:
     case design::kCmdDictionary:
+    case design::kKeyEditObject:
     case design::kCmdInsertPictureField: return true;
     default: return others_.offers(id);
     }
@@ -94,6 +95,7 @@ void LayoutDialogs::run(int id, design::DesignSession& session) {
     case design::kCmdVerticalRulerSpacing: rulerSpacing(session, id == design::kCmdVerticalRulerSpacing); return;
     case design::kCmdInsertField: showPalette(session); return;
     case design::kCmdEditText: editCurrentText(session); return;
+    case design::kKeyEditObject: editObjectAtCursor(session); return;
     case design::kCmdExpression:
     case design::kCmdTotal:
     case design::kCmdDictionary: objectMenu(id, session); return;
@@ -119,7 +121,7 @@ void LayoutDialogs::createBandLines(design::DesignSession& session) {
         return;
     }
     layout::CreateLinesChoice choice;
-    if (!layout::runCreateBandLines(owner_, doc, cursorLine, false, choice)) return;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, false, choice, !ui || ui->bandClr != 0)) return;
     const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
     if (!at) return;
     session.createBandLines(*at, layout::bandOfChoice(doc, choice, cursorLine), choice.count, choice.newPage);
@@ -129,7 +131,7 @@ bool LayoutDialogs::choosePastePlace(design::DesignSession& session, design::Lin
     CKzDoc& doc = session.document();
     const int cursorLine = session.cursor().line;
     layout::CreateLinesChoice choice;
-    if (!layout::runCreateBandLines(owner_, doc, cursorLine, true, choice)) return false;
+    if (!layout::runCreateBandLines(owner_, doc, cursorLine, true, choice, !ui || ui->bandClr != 0)) return false;
     const std::optional<int> at = layout::placeOfChoice(doc, choice, cursorLine);
     if (!at) return false;
     place.at = *at;
@@ -282,14 +284,14 @@ void LayoutDialogs::showPalette(design::DesignSession& session) {
     palette_->show(palette_->lastField());
 }
 
-void LayoutDialogs::objectMenu(int id, design::DesignSession& session) {
+void LayoutDialogs::objectMenu(int id, design::DesignSession& session, int object) {
     if (view) view->typing().commit();
     fields::EditorSettings editor = ui ? fields::editorSettings(*ui) : fields::EditorSettings{};
     CKzDoc& doc = session.document();
     editor.reportPath = std::string(doc.Paths().get(kPathReportFile));
     editor.fieldViewer = doc.dataDictionary;
     FieldEntry* made = nullptr;
-    if (runObjectMenu(id, session, owner_, editor, &made)) {
+    if (runObjectMenu(id, session, owner_, editor, &made, object)) {
         // A new total is offered selected in an open palette.
         CKzComposite* model = doc.RecordModel();
         const int total = made && model ? model->GetFieldIndex(made) : -1;
@@ -308,6 +310,19 @@ void LayoutDialogs::editCurrentText(design::DesignSession& session) {
     const design::DesignObject& o = session.layout().object(current);
     session.setCursor(o.run.line, design::anchorOf(o));
     view->typing().edit(session.current());
+}
+
+void LayoutDialogs::editObjectAtCursor(design::DesignSession& session) {
+    const int i = session.objectAtCursor();
+    if (i < 0) return;
+    const design::Source source = session.layout().object(i).ref.source;
+    if (source == design::Source::Text) {
+        if (view) view->typing().edit(i);
+        return;
+    }
+    // A data field has no definition to edit here: nothing opens, no beep.
+    if (source == design::Source::Field && objectMenuTakes(design::kCmdExpression, session, i))
+        objectMenu(design::kCmdExpression, session, i);
 }
 
 void LayoutDialogs::refreshPalette() {

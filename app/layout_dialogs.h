@@ -40,7 +40,8 @@ public:
     // The view the Insert Field palette places its fields in.
     design::DesignView* view = nullptr;
     // The program's settings the palette starts from (its list order and
-    // whether it closes after inserting) and keeps the latter in.
+    // whether it closes after inserting) and keeps the latter in; the band
+    // lists of Create Band Line and Paste take their colours from it.
     UiSettings* ui = nullptr;
     // The Insert Field palette, once opened.
     layout::InsertFieldPalette* palette() const { return palette_.get(); }
@@ -67,7 +68,10 @@ private:
     void rulerSpacing(design::DesignSession& session, bool vertical);
     void showPalette(design::DesignSession& session);
     // The object menu's Expression..., Total... and Dictionary.
-    void objectMenu(int id, design::DesignSession& session);
+    void objectMenu(int id, design::DesignSession& session, int object = -1);
+    // F2: the definition of the object at the edit cursor: a text in place,
+    // a calculation or a total in its dialog; nothing for other objects.
+    void editObjectAtCursor(design::DesignSession& session);
     // The current text object edited in place (the command without menu item).
     void editCurrentText(design::DesignSession& session);
     // Format > Properties on lines or boxes: false when the selection holds neither.

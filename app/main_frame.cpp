@@ -225,7 +225,7 @@ void CMainFrame::ShowDesignView() {
         designView_->session().setFontFitting(formatDialogs_->fontFitting());
         layoutDialogs_->view = designView_;
         layoutDialogs_->ui = &app_.settings().ui;
-        showScrollBars(*designView_, app_.settings().ui);
+        showViewPreferences(*designView_, app_.settings().ui);
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.

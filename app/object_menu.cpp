@@ -22,8 +22,8 @@ bool isCalculation(const FieldEntry& f) { return (f.fieldFlags & kFfCalculation)
 
 }  // namespace
 
-FieldEntry* objectMenuField(design::DesignSession& session) {
-    const int index = session.firstSelected();
+FieldEntry* objectMenuField(design::DesignSession& session, int object) {
+    const int index = object >= 0 ? object : session.firstSelected();
     CKzComposite* model = session.document().RecordModel();
     if (index < 0 || !model) return nullptr;
     const design::DesignObject& o = session.layout().object(index);
@@ -38,10 +38,10 @@ FieldEntry* objectMenuField(design::DesignSession& session) {
     return f;
 }
 
-bool objectMenuTakes(int id, design::DesignSession& session) {
+bool objectMenuTakes(int id, design::DesignSession& session, int object) {
     const CKzDoc& doc = session.document();
     if (!session.isOpen() || !doc.reportOpen || doc.runActive) return false;
-    const FieldEntry* f = objectMenuField(session);
+    const FieldEntry* f = objectMenuField(session, object);
     if (!f || (f->optionFlags & kOptFromDictionary)) return false;
     switch (id) {
     case design::kCmdExpression: return isCalculation(*f) || f->isTotal();
@@ -54,14 +54,14 @@ bool objectMenuTakes(int id, design::DesignSession& session) {
 }
 
 bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, fields::EditorSettings& settings,
-                   FieldEntry** made) {
-    if (!objectMenuTakes(id, session)) {
+                   FieldEntry** made, int object) {
+    if (!objectMenuTakes(id, session, object)) {
         QApplication::beep();
         return false;
     }
     CKzDoc& doc = session.document();
     CKzComposite& model = *doc.RecordModel();
-    FieldEntry* f = objectMenuField(session);
+    FieldEntry* f = objectMenuField(session, object);
     bool changed = false;
     switch (id) {
     case design::kCmdExpression:
@@ -75,7 +75,8 @@ bool runObjectMenu(int id, design::DesignSession& session, QWidget* owner, field
     case design::kCmdTotal:
         // A new total over the field, chosen in the dialog's list; the
         // field on the layout stays as it is.
-        changed = fields::runTotalDialog(owner, doc, model, settings, nullptr, nullptr, made, model.GetFieldIndex(f)) == 1;
+        changed =
+            fields::runTotalDialog(owner, doc, model, settings, nullptr, nullptr, made, model.GetFieldIndex(f)) == 1;
         break;
     case design::kCmdDictionary: doc.dataDictionary->StartFieldViewer(*f); break;
     default: break;

@@ -35,9 +35,10 @@ fields::FieldListSettings listSettings(const UiSettings& ui) {
 
 }  // namespace
 
-void showScrollBars(design::DesignView& view, const UiSettings& ui) {
+void showViewPreferences(design::DesignView& view, const UiSettings& ui) {
     view.setHorizontalScrollBarPolicy(ui.scrBarHz ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(ui.scrBarVt ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view.setColouredBands(ui.bandClr != 0);
 }
 
 bool SettingsCommands::handles(int id) const {
@@ -113,7 +114,7 @@ void SettingsCommands::preferences() {
     settings::storePreferences(chosen, ui);
     if (CKzDoc* doc = app_.document()) doc->fileNewPreference = chosen.fileNew;
     if (design::DesignView* view = frame_.DesignView()) {
-        showScrollBars(*view, ui);
+        showViewPreferences(*view, ui);
         view->viewport()->update();
     }
 }

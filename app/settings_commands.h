@@ -16,8 +16,8 @@ namespace design {
 class DesignView;
 }
 
-// The design view's scroll bars as the preferences say.
-void showScrollBars(design::DesignView& view, const UiSettings& ui);
+// The design view's scroll bars and band colours as the preferences say.
+void showViewPreferences(design::DesignView& view, const UiSettings& ui);
 
 class SettingsCommands : public CommandTarget {
 public:

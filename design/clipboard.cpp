@@ -211,7 +211,14 @@ bool DesignSession::placeClipObjects(const ClipContents& contents, const std::fu
     auto fontOf = [&](std::uint8_t font) -> std::uint8_t {
         return fonts::faceNumber(doc_.content.fontFaces, fonts::reportFace(clip.fontFaces, font)).value_or(0);
     };
-    auto line = [&](int l) { return static_cast<std::uint8_t>(std::clamp(lineAt(l), 0, doc_.lastBandLine)); };
+    // An object pasted below the last line in use gets its line, as typed
+    // text does: the lines between are made in the last line's band.
+    auto line = [&](int l) {
+        const int at = std::clamp(lineAt(l), 0, doc::kMaxBandLinesInUse - 1);
+        if (at > doc_.lastBandLine || doc_.bandLines[0].band == doc::kBandFree)
+            doc_.EnsureBandLine(doc::kBandRecord, at);
+        return static_cast<std::uint8_t>(std::min(at, doc_.lastBandLine));
+    };
     takeFieldLayouts();
     for (doc::TextObject t : clip.texts) {
         t.layout.left += dx;

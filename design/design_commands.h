@@ -151,6 +151,9 @@ struct ViewOptions {
     bool fieldNames = true;
     bool horizontalRuler = true;
     bool verticalRuler = true;
+    // The band strip paints each line in its band's colour ([Preferences]
+    // BandClr); off, the strip is light gray.
+    bool colouredBands = true;
 };
 
 class DesignCommands : public CommandTarget {

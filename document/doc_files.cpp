@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace kz {
 
 void CKzDoc::NewEmptyReport() {
+    ++reportGeneration;
     ResetReportLayout();
     InitReportDefaults();
     content = ReportContent{};
@@ -51,6 +52,7 @@ void CKzDoc::NewEmptyReport() {
 // Steps common to every load once the content is read: the tables, the
 // text objects' hard blanks, and the warning about unknown records.
 void CKzDoc::AfterContentRead() {
+    ++reportGeneration;
     // A report of a revision before 7 named the old printer's fonts by
     // number: they become faces this machine has.
     if (content.header.revision < 7)
@@ -383,6 +385,7 @@ void CKzDoc::ForgetCompoundFile() {
 }
 
 void CKzDoc::CloseReport(bool full) {
+    ++reportGeneration;
     titleLocked = false;
     openedFromTemplate = false;
     openLock_.release();

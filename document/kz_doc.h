@@ -428,6 +428,10 @@ public:
     bool titleLocked = false;         // the title is the library entry's name, not the file's
     std::filesystem::path inUseCopy;  // the "Copy of" file made for an in-use report
     bool reportOpen = false;
+    // Counts the reports the document has held: a close, a read or a new
+    // report adds one. A command that leaves it as it was (a Cancel at
+    // "save changes?" or in the file dialog) kept the same report.
+    unsigned reportGeneration = 0;
     bool chartsAvailable = false;  // the charting library is loaded
     bool formatBarShown = true;
     std::uint8_t measuringSystem = 1;      // 1 inches, other centimetres

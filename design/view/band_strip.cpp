@@ -8,25 +8,18 @@
 
 #include "design/view/design_view.h"
 #include "model/composite.h"
+#include "services/band_colours.h"
 #include "services/text_helpers.h"
 
 namespace kz::design {
 
 namespace {
 
-QColor bandColour(int band) {
-    if (band == 5) return {255, 176, 176};
-    if (band == 10) return {208, 128, 128};
-    if (band == 20) return {255, 176, 128};
-    if (band == 21) return {208, 208, 0};
-    if (band >= 22 && band <= 27) return {255, 255, 0};
-    if (band == 60) return {224, 240, 208};
-    if (band == 70) return {128, 160, 128};
-    if (band == 71) return {128, 208, 128};
-    if (band >= 72 && band <= 77) return {208, 255, 208};
-    if (band == 110) return {255, 208, 255};
-    if (band == 120) return {208, 208, 255};
-    return {160, 160, 160};
+// A free entry's extent shows gray.
+QColor bandColourOf(int band) {
+    const std::optional<std::uint32_t> rgb = bandColour(band);
+    if (!rgb) return {160, 160, 160};
+    return {static_cast<int>(*rgb & 0xFF), static_cast<int>((*rgb >> 8) & 0xFF), static_cast<int>((*rgb >> 16) & 0xFF)};
 }
 
 }  // namespace
@@ -59,7 +52,7 @@ void BandStrip::paintEvent(QPaintEvent*) {
         if (top > height()) break;
         const int band = layout.line(i).band;
         const int baseline = rowOf(layout.line(i).baseline);
-        QColor fill = bandColour(band);
+        QColor fill = view_.commands_.options.colouredBands ? bandColourOf(band) : QColor(192, 192, 192);
         if (s.isLineSelected(i))
             fill = palette().color(QPalette::Highlight);
         else if (s.cursor().line == i)

@@ -164,6 +164,11 @@ bool DesignView::openReport() {
     return session_.open();
 }
 
+void DesignView::setColouredBands(bool on) {
+    commands_.options.colouredBands = on;
+    if (strip_) strip_->update();
+}
+
 void DesignView::resizeEvent(QResizeEvent* event) {
     typing_->commit();
     QAbstractScrollArea::resizeEvent(event);

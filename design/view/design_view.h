@@ -59,6 +59,9 @@ public:
     void popupMenu(const QPoint& screenPoint, const std::vector<MenuItem>& items);
     void showBandLineMenu(const QPoint& screenPoint);
 
+    // The band strip in its bands' colours, or light gray.
+    void setColouredBands(bool on);
+
     // Draws the visible part of the layout (also for pictures and benchmarks).
     void paintLayout(QPainter& p, const QRect& clip) const;
     // A point of the viewport in layout pixels, and back.

@@ -211,6 +211,9 @@ void TextTyping::finish(bool store, int thenKey) {
     closing->deleteLater();
     view_.commands().busy = false;
     view_.commands().prompt->showPrompt({});
+    // The prompt pane describes the current object again: the text just
+    // typed or changed, none after a new text was dropped.
+    Q_EMIT view_.layoutChanged();
     view_.setFocus();
     if (thenKey == Qt::Key_Up) view_.runCommand(kKeyUp);
     if (thenKey == Qt::Key_Down) view_.runCommand(kKeyDown);

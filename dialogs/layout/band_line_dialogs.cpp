@@ -21,6 +21,7 @@
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
+#include "services/band_colours.h"
 
 namespace kz::layout {
 
@@ -40,13 +41,23 @@ void refuse(QDialog* d, unsigned message, int focusId) {
 
 }  // namespace
 
-bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool paste, CreateLinesChoice& choice) {
+bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool paste, CreateLinesChoice& choice,
+                        bool colouredBands) {
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate(paste ? "DPaste" : "DLCreate", owner);
     if (!d) return false;
     QDialog* raw = d.get();
     choice = createLinesStart(doc, cursorLine);
     auto* bands = item<QComboBox>(raw, 200);
     for (const std::string& name : bandListNames(doc)) bands->addItem(ui::toQt(name));
+    if (colouredBands) {
+        for (std::size_t i = 0; i < kBandListCodes.size(); ++i) {
+            const std::uint32_t rgb = bandColour(kBandListCodes[i]).value_or(0xFFFFFF);
+            const QColor fill(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                              static_cast<int>((rgb >> 16) & 0xFF));
+            bands->setItemData(static_cast<int>(i), fill, Qt::BackgroundRole);
+            bands->setItemData(static_cast<int>(i), QColor(Qt::black), Qt::ForegroundRole);
+        }
+    }
     bands->setCurrentIndex(choice.bandItem);
     auto* above = item<QRadioButton>(raw, 203);
     auto* below = item<QRadioButton>(raw, 204);
@@ -187,8 +198,15 @@ bool runBandLineProperties(QWidget* owner, CKzDoc& doc, int cursorLine, int tall
         showCondition();
     });
 
-    // The scan table: " (None)" and the tables of scan groups.
+    // The scan table: " (None)" and the tables of scan groups. The SQL
+    // designer reads its records through one statement: no list at all.
     auto* scan = item<QComboBox>(raw, 208);
+    if (doc.edition == Edition::Sql) {
+        scan->hide();
+        for (QLabel* label : raw->findChildren<QLabel*>())
+            if (label->buddy() == scan || label->text() == QStringLiteral("&Scan Table:")) label->hide();
+        props.scanTables = false;
+    }
     scan->setEnabled(props.scanTables);
     if (props.scanTables && model) {
         std::vector<std::string> aliases;

@@ -17,7 +17,10 @@ namespace kz::layout {
 
 // Create Band Line (paste false) or Paste (paste true, no count or new
 // page): on OK the choice holds the placement, band, count and flag.
-bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool paste, CreateLinesChoice& choice);
+// colouredBands ([Preferences] BandClr): each band of the list in its
+// band's colour, else a plain list of names.
+bool runCreateBandLines(QWidget* owner, const CKzDoc& doc, int cursorLine, bool paste, CreateLinesChoice& choice,
+                        bool colouredBands = true);
 
 // Band Line Properties of the selected lines: on OK the values are written
 // into the band-line table. tallestTenths: the largest text size on the

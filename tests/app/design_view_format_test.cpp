@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "design/design_commands.h"
 #include "app/frame_commands.h"
 #include "design/view/design_view.h"
+#include "design/view/text_typing.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
@@ -196,6 +198,30 @@ TEST_F(DesignViewFormat, ThePositionPaneWritesTheReportsDecimalCharacter) {
     ASSERT_NE(label, std::string::npos) << position;
     EXPECT_EQ(position.find('.'), std::string::npos) << position;
     EXPECT_EQ(position[label + 7], ',') << position;
+}
+
+// Text typed on the layout and entered: the prompt describes the new text
+// object, as it describes any current object.
+TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto& layout = view->session().layout();
+    // Two columns right of what the first line holds, room left for the text.
+    int x = 0;
+    for (const auto& o : layout.objects())
+        if (o.run.line == 0) x = std::max(x, o.rect.right + 2 * layout.columnWidth());
+    ASSERT_LT(x + 10 * layout.columnWidth(), layout.width());
+    const int y = (layout.lineTop(0) + layout.lineBottom(0)) / 2;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(x, y));
+    QTest::keyClick(view, Qt::Key_F);  // the first key opens the editor
+    ASSERT_TRUE(view->typing().isOpen());
+    QTest::keyClicks(view->typing().editor(), "ree");
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Edit text field. Press Enter when done, Esc to cancel");
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    ASSERT_FALSE(view->typing().isOpen());
+    EXPECT_EQ(view->currentObject().kind, kz::PromptObject::Kind::Text);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Text: \"free\"");
 }
 
 }  // namespace

@@ -98,6 +98,35 @@ TEST_F(LayoutDialogsTest, CreateBandLineRefusesABadCountThenInsertsBelow) {
     EXPECT_TRUE(doc.modified);
 }
 
+// The band list of Create Band Line (and of Paste) shows each band in its
+// colour while coloured bands are on, and plain names when they are off.
+TEST_F(LayoutDialogsTest, TheBandListIsColouredByThePreference) {
+    UiSettings ui;
+    dialogs.ui = &ui;
+    session.setCursor(fieldLine, 0);
+    for (const int coloured : {1, 0}) {
+        SCOPED_TRACE(coloured);
+        ui.bandClr = coloured;
+        std::vector<QVariant> fills;
+        whenUp([&fills](QDialog* d) {
+            auto* bands = control<QComboBox>(d, 200);
+            for (int i = 0; i < bands->count(); ++i) fills.push_back(bands->itemData(i, Qt::BackgroundRole));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        dialogs.run(design::kCmdCreateBandLine, session);
+        ASSERT_EQ(fills.size(), 21u);
+        if (coloured) {
+            EXPECT_EQ(fills[0].value<QColor>(), QColor(255, 176, 176));   // title
+            EXPECT_EQ(fills[4].value<QColor>(), QColor(224, 240, 208));   // record
+            EXPECT_EQ(fills[8].value<QColor>(), QColor(128, 208, 128));   // group footer 2
+            EXPECT_EQ(fills[20].value<QColor>(), QColor(208, 255, 208));  // group footer 8
+        } else {
+            for (const QVariant& fill : fills) EXPECT_FALSE(fill.isValid());
+        }
+    }
+    dialogs.ui = nullptr;
+}
+
 TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
     CKzDoc& doc = report.doc;
     session.selectLine(fieldLine, true);
@@ -138,6 +167,24 @@ TEST_F(LayoutDialogsTest, BandLinePropertiesMakeALineFreeformInPoints) {
     EXPECT_EQ(line.fixedHeight, 300);
     // The line is drawn at its new height: 30 points at the layout's resolution.
     EXPECT_EQ(session.layout().line(fieldLine).height, (300 * session.layout().metrics().pixelsPerInchY + 360) / 720);
+}
+
+// The SQL designer's Band Line Properties has no scan-table list.
+TEST_F(LayoutDialogsTest, BandLinePropertiesOfTheSqlDesignerHaveNoScanTable) {
+    CKzDoc& doc = report.doc;
+    session.selectLine(fieldLine, true);
+    session.setCursor(fieldLine, 0);
+    for (const Edition edition : {Edition::Xbase, Edition::Sql}) {
+        doc.edition = edition;
+        bool shown = false;
+        whenUp([&shown](QDialog* d) {
+            shown = control<QComboBox>(d, 208)->isVisible();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        dialogs.run(design::kCmdBandLineProperties, session);
+        EXPECT_EQ(shown, edition == Edition::Xbase);
+    }
+    doc.edition = Edition::Xbase;
 }
 
 // Calc. Field... defines a calculation; the condition list then offers it,

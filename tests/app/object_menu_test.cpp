@@ -25,6 +25,7 @@
 #include "app/kz_app.h"
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
+#include "design/view/text_typing.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
@@ -174,6 +175,47 @@ TEST_F(ObjectMenu, OffersTheFieldsOwnItemsAndOpensItsDialogWhoseCancelChangesNot
         EXPECT_FALSE(doc->modified) << c.field;
         EXPECT_TRUE(saved() == before) << c.field;
     }
+}
+
+// F2 edits the definition of the object under the edit cursor, selected or
+// not: a total in its dialog, a text in place; a data field opens nothing.
+TEST_F(ObjectMenu, F2EditsTheObjectAtTheCursor) {
+    kz::design::DesignSession& s = view->session();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    view->setFocus();
+    const auto cursorOn = [&](kz::design::ObjectRef ref) {
+        const int at = s.layout().find(ref);
+        EXPECT_GE(at, 0);
+        if (at < 0) return;
+        const auto& o = s.layout().object(at);
+        s.deselectAll();
+        s.setCursor(o.run.line, o.rect.left + 3);
+    };
+    // One look at the modal window after the key: closed when there is one.
+    const auto pressF2 = [&] {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                opened = d->objectName();
+                d->close();
+            }
+        });
+        QTest::keyClick(view, Qt::Key_F2);
+        QCoreApplication::processEvents();
+        return opened;
+    };
+    cursorOn({kz::design::Source::Field, fieldIndex("CityQty")});
+    EXPECT_EQ(pressF2(), "DFldTot");
+    cursorOn({kz::design::Source::Field, fieldIndex("QTY")});
+    EXPECT_EQ(pressF2(), "");
+    EXPECT_FALSE(view->typing().isOpen());
+    cursorOn({kz::design::Source::Text, 0});
+    EXPECT_EQ(pressF2(), "");
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_FALSE(view->typing().editor()->text().isEmpty());
+    QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+    EXPECT_FALSE(doc->modified);
 }
 
 }  // namespace

@@ -191,6 +191,17 @@ TEST_F(Session, CutThenPastePutsTheObjectsAtTheCursor) {
     ASSERT_TRUE(session.paste(text));
     ASSERT_TRUE(session.paste(text));
     EXPECT_EQ(session.layout().count(), count + 2);
+    // At the free line after the last one in use: that line is made, in
+    // the last line's band, and holds the copy; Undo takes both back.
+    const int last = sample.doc.lastBandLine;
+    const std::uint8_t band = sample.doc.bandLines[static_cast<std::size_t>(last)].band;
+    session.setCursor(last + 1, 40);
+    ASSERT_TRUE(session.paste(text));
+    ASSERT_EQ(sample.doc.lastBandLine, last + 1);
+    EXPECT_EQ(sample.doc.bandLines[static_cast<std::size_t>(last + 1)].band, band);
+    EXPECT_EQ(session.layout().object(session.firstSelected()).run.line, last + 1);
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(sample.doc.lastBandLine, last);
     // Records that are no report records paste nothing.
     EXPECT_FALSE(session.paste("not records"));
 }
