@@ -82,7 +82,7 @@ void applyFont(RunObject& o, const CKzDoc& doc, const ReportFonts& fonts) {
 
 }  // namespace
 
-RunField runFieldOf(const FieldEntry& e) {
+RunField runFieldOf(const CKzComposite& model, const FieldEntry& e) {
     RunField f;
     f.name = e.name;
     f.format.typeFlags = e.valueType();
@@ -91,6 +91,7 @@ RunField runFieldOf(const FieldEntry& e) {
     f.format.decimals = e.decimals;
     f.format.picture = e.picture;
     f.format.picture2 = e.format2;
+    f.format.valueSize = model.GetFieldValueSize(e);
     // A width fixed as a measure: the driver measures what fits it.
     if (e.measuredWidth > 0) {
         f.format.widthFlags = e.useFlags & (kWidthInInches | kWidthInMillimetres);
@@ -152,7 +153,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
     // source does not evaluate) shows as not available, not as an empty or
     // zero value.
     for (const auto& entry : model.fields) {
-        const int i = fields.add(runFieldOf(*entry));
+        const int i = fields.add(runFieldOf(model, *entry));
         if (!fields.at(i).isTotal) fields.setNull(i);
     }
 

@@ -258,6 +258,42 @@ TEST_F(RecordSetRun, AMemoPrintsWrappedOverItsLines) {
     EXPECT_TRUE(hardBreak) << joined;
 }
 
+// A character field set narrower than its table values and word-wrapped
+// prints each value whole over its rows: the run holds the value as read,
+// not only what one row of the field shows.
+TEST_F(RecordSetRun, ANarrowWrappedCharacterFieldPrintsItsWholeValue) {
+    const std::filesystem::path table = dir / "orders.dbf";
+    std::filesystem::copy_file(kz::test::sourceFile("samples/orders.dbf"), table);
+    writeReport(table.string(), [&](CKzDoc& doc, CKzComposite& model) {
+        const int customer = indexOf(model, "CUSTOMER");
+        ASSERT_GE(customer, 0);
+        place(doc, model, customer, 5, 0);
+        doc.fieldPlacements.back().width = 10;
+        kz::FieldEntry& e = *model.fields[static_cast<std::size_t>(customer)];
+        e.picture = (e.picture & ~0xFF0u) | 0x140u;  // word-wrapped, left
+        e.displayWidth = 10;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Opened opened;
+    opened.runFile(dir / "report.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(opened.recordsPrinted, 12);
+    std::string joined;
+    for (const std::string& l : opened.out.log()) {
+        if (l.rfind("14 ", 0) != 0) continue;
+        std::string data = l.substr(l.find('[') + 1);
+        data = std::regex_replace(data.substr(0, data.rfind(']')), std::regex(R"(\{[^}]*\})"), "");
+        if (data.empty()) continue;
+        EXPECT_LE(data.size(), 10u) << data;
+        joined += (joined.empty() ? "" : " ") + data;
+    }
+    EXPECT_EQ(
+        joined,
+        "Greenfield Farms Lakeside Books Ashby Garden Centre Northwind Tools Kettering Motors Riverside Print "
+        "Blue Ridge Bakery Copper Kettle Cafe Old Mill Crafts Harbor Supply Co. Summit Outfitters Portside Marine")
+        << opened.out.logText();
+}
+
 // The model's source as the run uses it, noting at each group-level
 // evaluation which group the model sees as the outermost breaking one.
 struct BreakSeeingSource : ModelRecordSource {
