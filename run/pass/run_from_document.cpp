@@ -92,7 +92,7 @@ void applyFont(RunObject& o, const CKzDoc& doc, const ReportFonts& fonts) {
 
 }  // namespace
 
-RunField runFieldOf(const FieldEntry& e) {
+RunField runFieldOf(const CKzComposite& model, const FieldEntry& e) {
     RunField f;
     f.name = e.name;
     f.format.typeFlags = e.valueType();
@@ -101,6 +101,7 @@ RunField runFieldOf(const FieldEntry& e) {
     f.format.decimals = e.decimals;
     f.format.picture = e.picture;
     f.format.picture2 = e.format2;
+    f.format.valueSize = model.GetFieldValueSize(e);
     // A width fixed as a measure: the driver measures what fits it.
     if (e.measuredWidth > 0) {
         f.format.widthFlags = e.useFlags & (kWidthInInches | kWidthInMillimetres);
@@ -162,11 +163,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
     // source does not evaluate) shows as not available, not as an empty or
     // zero value.
     for (const auto& entry : model.fields) {
-        RunField f = runFieldOf(*entry);
-        // A character field holds the table's whole text, not only the
-        // characters the layout shows: a word-wrapped field flows all of it.
-        f.format.valueSize = model.GetFieldValueSize(*entry);
-        const int i = fields.add(std::move(f));
+        const int i = fields.add(runFieldOf(model, *entry));
         if (!fields.at(i).isTotal) fields.setNull(i);
     }
 

@@ -24,8 +24,10 @@ namespace kz::run {
 class ReportFonts;
 
 // The run field of a field entry: its format and, for a total, what it
-// totals, how and when it resets.
-RunField runFieldOf(const FieldEntry& e);
+// totals, how and when it resets. Its value buffers hold the value as the
+// model reads it (a table field's whole width), not only what one row of
+// the field shows, so that a word-wrapped field prints all of it.
+RunField runFieldOf(const CKzComposite& model, const FieldEntry& e);
 
 // buildRunLayout: fills layout and fields from the document's working
 // tables (band lines, groups, text objects) and the record model's field

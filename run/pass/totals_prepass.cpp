@@ -35,7 +35,7 @@ EngineError TotalsPrepass::run() {
     totals_.clear();
     totalPosition_.assign(model_.fields.size(), -1);
     for (const auto& f : model_.fields) {
-        const int i = fields_.add(runFieldOf(*f));
+        const int i = fields_.add(runFieldOf(model_, *f));
         if (isPreprocessedTotal(*f) && fields_.at(i).isTotal) {
             totalPosition_[static_cast<std::size_t>(i)] = static_cast<int>(totals_.size());
             totals_.push_back(i);
