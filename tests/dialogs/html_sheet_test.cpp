@@ -293,7 +293,8 @@ TEST_F(HtmlSheetPages, OnTheScreenTheBackgroundPageKeepsTheColour) {
     CKzExport x(&doc);
     x.ResetToDefaults();
     x.htmlOptions.exportFile = file("page.htm");
-    for (const auto& [colour, name] : {std::pair{0xFFFFFFu, "White"}, std::pair{0x808080u, "Gray"}}) {
+    for (const auto& [colour, shown] : {std::pair{0xFFFFFFu, "White"}, std::pair{0x808080u, "Gray"}}) {
+        const std::string name = shown;
         x.htmlOptions.backgroundColour = colour;
         x.htmlOptions.FillDriverBlock();
         fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
