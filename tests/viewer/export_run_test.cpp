@@ -39,7 +39,9 @@ int runIn(const TempDir& dir, const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string program(const char* name) { return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string(); }
+std::string program(const char* name) {
+    return (std::filesystem::path(kz::test::buildFolder()) / "bin" / name).string();
+}
 
 TEST(ViewerExport, ControlFileExportsTheReportToCsv) {
     TempDir dir;
@@ -107,7 +109,17 @@ TEST(ViewerExport, HtmlExportWritesThePicturesItShows) {
     test::writeFile(dir / "jobs.txt", "RI_REPORT=" + (dir / "city.kzd").string() +
                                           "\nRI_PRINTER=H\nRI_OUTFILE=" + page.string() + "\nRI_DISPERR=N\n");
     std::string out;
-    ASSERT_EQ(runIn(dir, program("kzdrun") + " /Tjobs.txt", &out), 0) << out << test::readFile(dir / "kzdrun.out");
+    // Writing the picture as JPEG makes Qt load its JPEG plugin, whose
+    // libjpeg carries thread-local storage; the leak checker of this
+    // compiler's sanitizer faults on such a library's TLS block at exit
+    // after the run has ended well. The address and UB checks stay on.
+#ifdef __SANITIZE_ADDRESS__
+    const std::string checks = "ASAN_OPTIONS=detect_leaks=0 ";
+#else
+    const std::string checks;
+#endif
+    ASSERT_EQ(runIn(dir, checks + program("kzdrun") + " /Tjobs.txt", &out), 0)
+        << out << test::readFile(dir / "kzdrun.out");
     const std::string html = test::readFile(page);
     static const std::regex image(R"re(<img[^>]* src="([^"]+)")re");
     std::smatch m;
