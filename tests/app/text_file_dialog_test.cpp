@@ -45,19 +45,29 @@ bool hasField(const CKzComposite& model, const char* name) {
     return false;
 }
 
-TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
+// A saved one-table report whose messages are noted, not shown.
+class TextFileDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+        previous = setMessageHandler([this](int, std::string_view text) {
+            messages.emplace_back(text);
+            return 1;
+        });
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
+        if (HasFatalFailure()) return;
+        expr::useModelTextFileReader(report.model);
+    }
+    void TearDown() override { setMessageHandler(previous); }
+
     test::TempDir dir;
-    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
     std::vector<std::string> messages;
-    const MessageHandler previous = setMessageHandler([&messages](int, std::string_view text) {
-        messages.emplace_back(text);
-        return 1;
-    });
+    MessageHandler previous;
     SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
-    if (HasFatalFailure()) return;
+};
+
+TEST_F(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     CKzDoc& doc = report.doc;
-    expr::useModelTextFileReader(report.model);
     test::writeFile(dir.path() / "LETTER.TXT", ".GREET\n{Dear}\n.CLOSE\n{Yours}\n");
     data::TextFileModel model(doc, report.model);
     doc.modified = false;
@@ -131,21 +141,9 @@ TEST(TextFileDialog, AttachedKeptThroughASaveAndDetachAsksAboutItsUsers) {
     EXPECT_TRUE(hasField(report.model, "GREET"));
     EXPECT_EQ(reportBytes(doc), attached);
     doc.modified = false;
-    setMessageHandler(previous);
 }
 
-TEST(TextFileDialog, ABareNameFindsTheFileWithALowerCaseExtension) {
-    test::TempDir dir;
-    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
-    std::vector<std::string> messages;
-    const MessageHandler previous = setMessageHandler([&messages](int, std::string_view text) {
-        messages.emplace_back(text);
-        return 1;
-    });
-    SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    "});
-    if (HasFatalFailure()) return;
-    expr::useModelTextFileReader(report.model);
+TEST_F(TextFileDialog, ABareNameFindsTheFileWithALowerCaseExtension) {
     test::writeFile(dir.path() / "notes.txt", ".GREET\n{Dear}\n");
     data::TextFileModel model(report.doc, report.model);
     whenUp("DTextFile", [&](QDialog* d) {
@@ -156,7 +154,6 @@ TEST(TextFileDialog, ABareNameFindsTheFileWithALowerCaseExtension) {
     EXPECT_EQ(expr::getTextFileInfo(report.model).path, (dir.path() / "notes.txt").string());
     EXPECT_TRUE(hasField(report.model, "GREET"));
     EXPECT_TRUE(messages.empty());
-    setMessageHandler(previous);
 }
 
 }  // namespace

@@ -27,14 +27,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(UndoOverSave, AMoveSavedWithCtrlSIsUndoneAndTheSelectionKept) {
+// The designer on a table with its instant report open.
+class UndoOverSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(designer.start(1000, 700));
+        ASSERT_NO_FATAL_FAILURE(designer.newReport("id201"));  // Instant Report
+        frame = designer.frame;
+        doc = designer.doc;
+        view = frame->DesignView();
+        ASSERT_NE(view, nullptr);
+    }
+
     test::DesignerOnTable designer;
-    ASSERT_NO_FATAL_FAILURE(designer.start(1000, 700));
-    ASSERT_NO_FATAL_FAILURE(designer.newReport("id201"));  // Instant Report
-    CMainFrame* frame = designer.frame;
-    CKzDoc* doc = designer.doc;
-    design::DesignView* view = frame->DesignView();
-    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = nullptr;
+    CKzDoc* doc = nullptr;
+    design::DesignView* view = nullptr;
+};
+
+TEST_F(UndoOverSave, AMoveSavedWithCtrlSIsUndoneAndTheSelectionKept) {
     design::DesignSession& s = view->session();
     // Saved once under a name, so that Ctrl+S asks nothing.
     const fs::path report = designer.folder.root / "moved.kzd";
@@ -114,14 +125,7 @@ TEST(UndoOverSave, AMoveSavedWithCtrlSIsUndoneAndTheSelectionKept) {
 
 // File > New, Open and Close each cancelled where the user can: the same
 // report stays, with its move to undo and its selection.
-TEST(UndoOverSave, ACancelledNewOpenOrCloseKeepsUndoAndTheSelection) {
-    test::DesignerOnTable designer;
-    ASSERT_NO_FATAL_FAILURE(designer.start(1000, 700));
-    ASSERT_NO_FATAL_FAILURE(designer.newReport("id201"));  // Instant Report
-    CMainFrame* frame = designer.frame;
-    CKzDoc* doc = designer.doc;
-    design::DesignView* view = frame->DesignView();
-    ASSERT_NE(view, nullptr);
+TEST_F(UndoOverSave, ACancelledNewOpenOrCloseKeepsUndoAndTheSelection) {
     design::DesignSession& s = view->session();
     const CKzComposite* model = doc->RecordModel();
     const design::ObjectRef customer{design::Source::Field, model->GetFieldIndex(model->FindFieldByName("CUSTOMER"))};
