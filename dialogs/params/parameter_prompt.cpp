@@ -49,6 +49,16 @@ std::vector<std::uint8_t> evaluateParameter(const CKzComposite& model, const Fie
     return buffer;
 }
 
+// The run's formatting settings of the report, as its values print.
+run::FormatSettings formatSettingsOf(const CKzDoc& doc, const formats::FormatContext& context) {
+    run::FormatSettings settings;
+    settings.intl = context.intl;
+    settings.keptBlank = context.keptBlank;
+    settings.trueText = doc.content.trueText;
+    settings.falseText = doc.content.falseText;
+    return settings;
+}
+
 std::string formatParameter(const CKzDoc& doc, const CKzComposite& model, const FieldEntry& e, std::uint32_t picture,
                             bool ownPicture) {
     const std::vector<std::uint8_t> value = evaluateParameter(model, e);
@@ -56,12 +66,8 @@ std::string formatParameter(const CKzDoc& doc, const CKzComposite& model, const 
     if (!ownPicture) format.picture = picture;
     // A number is shown whole, whatever width the default value gave it.
     if (e.valueType() & kFfNumeric) format.width = std::max<std::uint32_t>(format.width, 20);
-    run::FormatSettings settings;
     const formats::FormatContext context = formats::formatContextOf(doc);
-    settings.intl = context.intl;
-    settings.keptBlank = context.keptBlank;
-    settings.trueText = doc.content.trueText;
-    settings.falseText = doc.content.falseText;
+    const run::FormatSettings settings = formatSettingsOf(doc, context);
     run::ValueCell cell;
     run::ValueFormatter(settings).FormatFieldValue(format, run::fieldValueOf(model, e, value.data()), cell, -1,
                                                    run::ValueForm::Text);
@@ -143,12 +149,8 @@ std::string parameterPicture(CKzDoc& doc, const FieldEntry& e) {
     const CKzComposite* model = doc.RecordModel();
     if (!model) return {};
     run::FieldFormat format = run::fieldFormatOf(*model, e);
-    run::FormatSettings settings;
     const formats::FormatContext context = formats::formatContextOf(doc);
-    settings.intl = context.intl;
-    settings.keptBlank = context.keptBlank;
-    settings.trueText = doc.content.trueText;
-    settings.falseText = doc.content.falseText;
+    const run::FormatSettings settings = formatSettingsOf(doc, context);
     run::FieldPicture picture;
     run::ValueFormatter(settings).BuildFieldPicture(format, picture);
     std::string text(picture.view());
