@@ -69,8 +69,8 @@ public:
     std::filesystem::path script() const { return folder_ / "wzo.spt"; }
 
     void wizardEnded(int exitCode) override;
-    // Removes the work files and the folder (the script stays when the
-    // settings keep it).
+    // Removes the work files and the folder (all stay when the settings
+    // keep them).
     void cleanUp(bool keepScript);
 
 private:
@@ -87,12 +87,14 @@ std::unique_ptr<Handover>& current() {
 bool keepScript(CKzApp& app) { return app.settings().ini().getInt("Special", "SaveWizScript", 0) != 0; }
 
 void Handover::cleanUp(bool keep) {
+    // Kept work files are kept whole: the input file beside the script, so
+    // that the two can be read together. Otherwise the folder goes, with
+    // whatever a wizard that ended badly left in it.
+    if (keep) return;
     std::error_code ec;
     std::filesystem::remove(input(), ec);
-    if (!keep) {
-        std::filesystem::remove(script(), ec);
-        std::filesystem::remove(folder_, ec);
-    }
+    std::filesystem::remove(script(), ec);
+    std::filesystem::remove(folder_, ec);
 }
 
 void Handover::wizardEnded(int exitCode) {

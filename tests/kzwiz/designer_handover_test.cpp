@@ -209,6 +209,25 @@ TEST_F(DesignerHandover, ColumnarAndLabelReportsArePreviewed) {
     }
 }
 
+// With SaveWizScript=1 the designer keeps the work files it was asked to
+// keep: the finished script and, beside it, the input file it was made of.
+class DesignerHandoverKeepingWorkFiles : public DesignerHandover {
+protected:
+    DesignerHandoverKeepingWorkFiles() { moreSpecialSettings = "SaveWizScript=1\n"; }
+};
+
+TEST_F(DesignerHandoverKeepingWorkFiles, TheInputFileStaysBesideTheScript) {
+    ASSERT_NO_FATAL_FAILURE(chooseWizard());
+    click(form("frmStart"), "cmdBasic");
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_NO_FATAL_FAILURE(dragField(s1, "CUSTOMER", control<QLabel>(s1, "lblF0")));
+    EXPECT_TRUE(finishAndClosePreview(s1));
+    ASSERT_TRUE(doc->reportOpen);
+    EXPECT_TRUE(std::filesystem::exists(workFolder() / "wzo.spt"));
+    EXPECT_EQ(kz::test::readFile(workFolder() / "wzi.ini"), runner.inputSeen);
+    std::filesystem::remove_all(workFolder());
+}
+
 TEST_F(DesignerHandover, AWizardEndedWithoutAScriptLeavesNoReport) {
     ASSERT_NO_FATAL_FAILURE(chooseWizard());
     hook.answerMessage(kIdYes);  // "Cancel Wizards?"

@@ -61,7 +61,8 @@ public:
 class DesignerWithWizard : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder.writeSettings("[Special]\nWizardEXE=" + (kz::test::buildFolder() / "bin" / "kzwiz").string() + "\n");
+        folder.writeSettings("[Special]\nWizardEXE=" + (kz::test::buildFolder() / "bin" / "kzwiz").string() + "\n" +
+                             moreSpecialSettings);
         // The label stocks beside the designer, where the wizard finds them too.
         std::filesystem::copy_file(kz::test::sourceFile("resources/labels/kzlabels.ini"), folder.bin / "kzlabels.ini");
         app = std::make_unique<CKzApp>(ProgramKind{}, folder.binFolder());
@@ -113,6 +114,8 @@ protected:
         return previewed;
     }
 
+    // Further lines of the settings' Special section, set before SetUp.
+    std::string moreSpecialSettings;
     kz::test::ProgramFolder folder;
     ui::TestHook hook;
     InProcessRunner runner;
