@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
@@ -200,7 +201,8 @@ void WizardWindows::information(const std::string& text) {
 }
 
 void WizardWindows::fatalError(const std::string& text) {
-    showMessageCaptioned(kMsgError, text, state_.wizardTitle);
+    // The critical box of an ending wizard offers OK alone.
+    showMessageCaptioned(kMsgError, text, state_.wizardTitle, MessageLook{false, -1});
     endWizard(true);
 }
 

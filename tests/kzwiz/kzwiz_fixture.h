@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "programs/kzwiz/wizard_windows.h"
 #include "tests/support/test_support.h"
@@ -74,8 +75,10 @@ inline void dragField(QDialog* form, const std::string& field, QWidget* target) 
 class WizardWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = setMessageHandler([this](int, std::string_view t) {
+        old_ = setMessageHandler([this](int type, std::string_view t) {
             messages.emplace_back(t);
+            // A box of a type with Help shows it unless its look leaves it out.
+            helpOffered.push_back((type == kMsgError || type == kMsgWarning) && messageLook().help);
             return answer;
         });
         kz::test::writeFile(dir / "wzi.ini", ordersInput(someOrders()));
@@ -107,6 +110,7 @@ protected:
     kz::test::TempDir dir;
     std::unique_ptr<WizardWindows> wizard;
     std::vector<std::string> messages;
+    std::vector<bool> helpOffered;  // per message: whether its box offered Help
     std::vector<int> finished;
     int answer = kIdYes;
 

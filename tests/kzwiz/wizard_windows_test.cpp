@@ -385,6 +385,7 @@ TEST_F(WizardWindowsTest, AFailedStartUpEndsTheWizard) {
     kz::test::writeFile(input(), "[System]\r\nProduct=0\r\n");
     EXPECT_FALSE(start());
     EXPECT_EQ(messages, std::vector<std::string>{"No TableDef Section"});
+    EXPECT_EQ(helpOffered, std::vector<bool>{false});  // the critical box has OK alone
     EXPECT_EQ(finished, std::vector<int>{wiz::kExitFailed});
     EXPECT_FALSE(std::filesystem::exists(input()));
     EXPECT_FALSE(std::filesystem::exists(script()));
