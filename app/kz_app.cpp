@@ -164,7 +164,18 @@ bool CKzApp::CreateDocument() {
         };
         libraryDialog_ = std::make_unique<FrameLibraryDialog>(*this);
         doc_->libraryChooser = libraryDialog_.get();
-        catalogue_ = std::make_unique<kz::ListingCatalogueStep>(*this);
+        // A report stored in its own file goes on the recent-file list
+        // whatever asked for the save (File > Save, or the question before
+        // New, Open, Close or Exit), then to the catalogue's listing.
+        struct SavedReportStep : kz::ListingCatalogueStep {
+            explicit SavedReportStep(CKzApp& app) : ListingCatalogueStep(app), app_(app) {}
+            void reportSaved(CKzDoc& doc) override {
+                if (CMainFrame* frame = app_.mainFrame()) frame->ReportSaved();
+                ListingCatalogueStep::reportSaved(doc);
+            }
+            CKzApp& app_;
+        };
+        catalogue_ = std::make_unique<SavedReportStep>(*this);
         kz::doc::setCatalogueStep(catalogue_.get());
     }
     doc_->SetExportSettingsStore(*exportSettings);

@@ -227,6 +227,25 @@ TEST_F(ReportLifecycle, TheSaveQuestionComesBeforeTheTemplate) {
     EXPECT_EQ(frame->windowTitle(), caption("Untitled"));
 }
 
+// A report saved when the question before New asks for it goes on the
+// recent-file list as a File > Save would put it there.
+TEST_F(ReportLifecycle, AReportSavedAtTheQuestionBeforeNewIsARecentFile) {
+    start();
+    doc->fileNewPreference = 2;
+    hook.answerFile(table.string());
+    frame->commandAction(cmd::kNew)->trigger();
+    ASSERT_TRUE(doc->reportOpen && doc->modified);
+    const fs::path saved = folder.root / "asked.kzd";
+    hook.clear();
+    hook.answerMessage(kIdYes);          // "Save changes to report 'Untitled'?"
+    hook.answerFile(saved.string());     // its Save As
+    hook.answerFile(table.string());     // the new report's master table
+    frame->commandAction(cmd::kNew)->trigger();
+    ASSERT_TRUE(fs::exists(saved));
+    ASSERT_FALSE(frame->recentFiles()->entries().empty());
+    EXPECT_EQ(frame->recentFiles()->entries().front(), saved.string());
+}
+
 TEST_F(ReportLifecycle, TheStartUpChooserStandsOverThePlacedFrame) {
     // A first run: no placement saved.
     start(false);
