@@ -46,10 +46,10 @@ void LauncherSession::OpenLogFile() {
         return;
     }
     const LogViewerCommand command = logViewerCommand(settings_.LogViewer, path);
-    std::vector<std::string> args{command.program};
-    args.insert(args.end(), command.args.begin(), command.args.end());
+    // The program's own name goes first of its own accord: the viewer is
+    // handed its arguments and the log alone.
     std::string error;
-    const auto pid = process::spawn(command.program, args, {}, &error);
+    const auto pid = process::spawn(command.program, command.args, {}, &error);
     if (!pid) {
         launcherMessage(kMsgInformation,
                         "Unable to open \r" + shownName(path) + " with \r" + settings_.LogViewer + ".");

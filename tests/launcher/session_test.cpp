@@ -240,6 +240,30 @@ TEST_F(Session, LogsOfSetsWithPointsInTheirNamesStayApart) {
     EXPECT_EQ(LogFileName("/sets/Daily.old.set"), "/sets/Daily.old.log");
 }
 
+// View > Log starts the log viewer of the settings on the set's log: the
+// program gets the log's path as its one argument, also when the setting
+// carries arguments of its own.
+TEST_F(Session, TheLogViewerGetsTheLogAfterItsOwnArguments) {
+    const std::string path = setFile("Daily.set", setOf({"a"}));
+    kz::test::writeFile(dir / "Daily.log", "a line\r\n");
+    const std::filesystem::path viewer = dir / "viewer";
+    const std::filesystem::path seen = dir / "seen.txt";
+    kz::test::writeFile(viewer, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + seen.string() + ".part'\nmv '" + seen.string() +
+                                    ".part' '" + seen.string() + "'\n");
+    ASSERT_EQ(::chmod(viewer.c_str(), 0700), 0);
+    ASSERT_TRUE(session.OpenReportSet(path));
+    for (const std::string& setting : {viewer.string(), viewer.string() + " -r"}) {
+        SCOPED_TRACE(setting);
+        std::filesystem::remove(seen);
+        settings.LogViewer = setting;
+        session.OpenLogFile();
+        for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) ::usleep(10000);
+        const std::string expected = (setting == viewer.string() ? "" : "-r|") + (dir / "Daily.log").string() + "|";
+        EXPECT_EQ(kz::test::readFile(seen), expected);
+    }
+    EXPECT_TRUE(messages.texts().empty()) << testing::PrintToString(messages.texts());
+}
+
 TEST_F(Session, ARunLogsAGoodAndAFailedItemAndGoesOnAfterTheFailure) {
     xbase.failing["b"] = 'R';
     const std::string path = setFile("Daily.set", setOf({"a", "b", "c"}));
