@@ -61,7 +61,9 @@ private:
         lines_ = exportTypeLines(x_);
         for (std::string& line : services_.exportEntryLines()) lines_.push_back(std::move(line));
         h.clearList(kIdTypeList);
-        for (const std::string& line : lines_) h.addListItem(kIdTypeList, line);
+        // An entry's line carries its library after a tab; the list shows
+        // the name alone, as a box whose tab stop lies past its edge would.
+        for (const std::string& line : lines_) h.addListItem(kIdTypeList, line.substr(0, line.find('\t')));
         int selected = 0;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const int builtin = exportTypeOfLine(x_, lines_[i]);

@@ -300,7 +300,7 @@ TEST_F(ExportDialogs, TheTypeListAndEdit) {
     EXPECT_EQ(h.result, kIdCloseList);
 }
 
-// An export entry is listed after the built-in types; it never mails, and
+// An export entry is listed by its name after the built-in types; it never mails, and
 // Edit runs its library's dialog; a library that exported closes the list.
 TEST_F(ExportDialogs, ExportEntriesInTheTypeList) {
     struct Entries : ExportDialogServices {
@@ -320,7 +320,7 @@ TEST_F(ExportDialogs, ExportEntriesInTheTypeList) {
     proc(h, DialogEvent::Init, 0, 0);
     const auto& lines = h.lists.at(kIdTypeList);
     const int row = h.current.at(kIdTypeList);
-    ASSERT_EQ(lines[static_cast<std::size_t>(row)], "Pivot\tPivot tables\tkzxtab.dll");
+    ASSERT_EQ(lines[static_cast<std::size_t>(row)], "Pivot");  // the name alone; the library is not shown
     EXPECT_EQ(row, static_cast<int>(lines.size()) - 1);
     EXPECT_FALSE(h.enabled.at(kIdSendViaMail));
     h.checks[kIdSendViaMail] = true;
