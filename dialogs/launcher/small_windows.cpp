@@ -108,7 +108,7 @@ bool runInstructionsDialog(QWidget* owner, ReportSet& set) {
 AboutInfo launcherAboutInfo() {
     AboutInfo info;
     info.version = "Version 0.1.0000";
-    info.platform = "For the kzreport report writer 0.1";
+    info.platform = "For K&Z\xAE 10.0";  // the report writer's version, in Windows-1252 as every text here
     info.notice = "Runs sets of reports through the report viewers, one by one or at a set time.";
     return info;
 }

@@ -689,6 +689,7 @@ TEST_F(LauncherDialogs, AboutShowsTheProduct) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("About Batchstart Launcher"));
         EXPECT_EQ(text(d, "lblApplication"), "Batchstart Launcher");
         EXPECT_EQ(text(d, "lblVersion").rfind("Version ", 0), 0u);
+        EXPECT_EQ(d->findChild<QLabel*>("lblPlatform")->text(), QString::fromUtf8("For K&Z\u00AE 10.0"));
         // Every label shows its whole text inside the box.
         for (const char* name : {"lblApplication", "lblVersion", "lblPlatform", "lblNotice"}) {
             auto* label = d->findChild<QLabel*>(name);
