@@ -1,6 +1,7 @@
 #include "document/model_load.h"
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -55,6 +56,12 @@ std::string typeName(std::uint32_t type) {
 std::string storedFileName(const std::string& path) {
     const auto slash = path.find_last_of("\\/:");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string hexText(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
 }
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
@@ -308,11 +315,17 @@ public:
         return -1;
     }
 
+    // A table as the reader's messages name it: a table slot by its file
+    // name without folder and extension, upper-cased ("ORDERS"); the text
+    // file by its name; any other number in hexadecimal ("0xfd").
     std::string tableName(int table) const {
         if (table == kz::kClassTextFile && doc.content.textFile) return storedFileName(doc.content.textFile->path);
-        if (table == 0) return storedFileName(doc.content.masterPath);
-        const kz::TableSlot* slot = model.Slot(table);
-        return slot ? storedFileName(slot->path) : std::string();
+        const kz::TableSlot* slot = table == 0 ? nullptr : model.Slot(table);
+        if (table != 0 && !slot) return "0x" + hexText(static_cast<unsigned>(table));
+        std::string name = storedFileName(table == 0 ? doc.content.masterPath : slot->path);
+        if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
     }
 
     // The SQL edition: a date field of the report that a data source now

@@ -130,10 +130,10 @@ bool CKzRepIO::StoreReport(kz::storage::Element& root) {
     }
     records.insert(records.end(), contentsTrailer.begin(), contentsTrailer.end());
 
-    // The creation time is kept when the report is saved again into the
-    // file it came from, and renewed for a new file.
+    // Every save stamps its own time as both the creation and the last save
+    // time, whether the file is new or the one the report came from.
     const std::uint64_t now = kz::storage::currentFileTime();
-    if (!sameAsLoaded || summary.created == 0) summary.created = now;
+    summary.created = now;
     kz::storage::SummaryProperties props;
     props.title = summary.title;
     props.subject = summary.subject;

@@ -199,11 +199,14 @@ int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
     bool indexBuilt = model.fieldIndexArrayBuilt;
     model.fieldIndexArrayBuilt = false;
 
-    // The compiler reads the candidate's argument list from the function.
+    // The compiler reads the candidate's argument list from the function,
+    // and finds it under its new name, so that the body may call it.
     auto savedTypes = udf.argumentTypes;
     auto savedCount = udf.argumentCount;
+    std::string savedName = udf.name;
     udf.argumentTypes = decl.argumentTypes;
     udf.argumentCount = std::int32_t(decl.argumentNames.size());
+    udf.name = decl.name;
     CompileOutput out;
     rc = compileExpression(model, body, out, nullptr, udf.id);
     std::vector<std::uint8_t> code;
@@ -214,12 +217,12 @@ int compileUdf(CKzComposite& model, UdfEntry& udf, std::string_view declaration,
     if (rc) {
         udf.argumentTypes = savedTypes;
         udf.argumentCount = savedCount;
+        udf.name = std::move(savedName);
         position = out.position;
         return rc;
     }
     markUdfArguments(code, udf.argumentTypes);
     udf.code = std::move(code);
-    udf.name = decl.name;
     udf.declaration = std::string(declaration.substr(0, 256));
     udf.body = std::string(body);
     // The type word carries the result type, the dependency bits of the

@@ -159,7 +159,7 @@ TEST_F(ModelLoad, MatchesFieldsCompilesAndResolves) {
     res = loadContentIntoModel(doc, model);
     EXPECT_EQ(res.outcome, kz::Outcome::Failed);
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages[0], "Date field 'GONE' is no longer in database 'orders.dbf'");
+    EXPECT_EQ(messages[0], "Date field 'GONE' is no longer in database 'ORDERS'");
 
     // A table moved into the data directory is found there (record 52: the stored path first).
     messages.clear();

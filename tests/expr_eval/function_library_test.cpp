@@ -80,6 +80,30 @@ TEST(FunctionLibrary, WrittenAndReadBackInPasses) {
     mgr.endUpdate(lib);
 }
 
+TEST(FunctionLibrary, AFunctionCallingItselfIsDefinedAndLoadsBack) {
+    MemoryFunctionLibrary lib;
+    lib.exists = false;
+    {
+        test::EvalModel writer;
+        UdfLibraryManager mgr;
+        // Defined new, not only redefined: the body finds the function.
+        defineInLibrary(writer.model, mgr, lib, "COUNTDN(N_X)", "IIF(X > 0, COUNTDN(X - 1) + 1, 0)");
+        defineInLibrary(writer.model, mgr, lib, "ENDLESS(N_X)", "ENDLESS(X) + 1");
+        EXPECT_DOUBLE_EQ(runNumber(writer.model, "COUNTDN(5)"), 5);
+    }
+    test::EvalModel reader;
+    UdfLibraryManager mgr;
+    ASSERT_EQ(mgr.refresh(reader.model, lib, nullptr), 0);
+    ASSERT_EQ(modelUdfs(reader.model).size(), 2u);
+    const UdfEntry* countdown = modelUdfs(reader.model).findByName("COUNTDN");
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_FALSE(countdown->code.empty());
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "COUNTDN(7)"), 7);
+    // Calling itself without end: past the call limit the innermost call
+    // gives a blank zero and the evaluation still completes.
+    EXPECT_DOUBLE_EQ(runNumber(reader.model, "ENDLESS(1)"), 0);
+}
+
 TEST(FunctionLibrary, SystemLibraryAndBrokenEntries) {
     MemoryFunctionLibrary user, system;
     user.exists = false;  // no user library at all
