@@ -119,6 +119,15 @@ void ExprState::renameTableAlias(CKzComposite& model, int table, const std::stri
     expr::renameInExpressions(model, RenameAlias, -1, table, oldAlias, newAlias);
 }
 
+// A field whose name another table now shares: its unqualified references
+// take its table's alias (the new name is that qualified form).
+void ExprState::renameInExpressions(CKzComposite& model, int fieldIndex, const std::string& /*newName*/) {
+    const FieldEntry* e = model.GetFieldEntry(fieldIndex);
+    if (!e) return;
+    const std::string name = e->name;
+    expr::renameInExpressions(model, RenameField, fieldIndex, -1, name, std::string_view());
+}
+
 void ExprState::validateExpressionWidth(CKzComposite& model, FieldEntry& entry) {
     if (entry.code.empty()) return;
     expr::validateExpressionWidth(model, entry.code.data(), entry.code.size(), entry);

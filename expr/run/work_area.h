@@ -73,6 +73,7 @@ struct ExprState final : ExpressionServices {
     int recompileCalculation(CKzComposite& model, FieldEntry& entry) override;
     void renameTableAlias(CKzComposite& model, int table, const std::string& oldAlias,
                           const std::string& newAlias) override;
+    void renameInExpressions(CKzComposite& model, int fieldIndex, const std::string& newName) override;
     void validateExpressionWidth(CKzComposite& model, FieldEntry& entry) override;
     std::string attachedTextFileAlias(CKzComposite& /*model*/) override {
         return hasTextFile ? textFileAlias : std::string();
