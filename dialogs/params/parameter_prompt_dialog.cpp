@@ -192,7 +192,9 @@ private:
     // value is taken back and the run goes on with the values shown.
     void idle(DialogHost& h) {
         dialogTimers(h).killTimer(kIdleTimer);
-        if (runDialog("DOK", autoProceedProc()) >= 1) {
+        // Only its OK keeps the prompt waiting: the notice closed by its own
+        // timer (or its close box) lets the run go on.
+        if (runDialog("DOK", autoProceedProc()) == kIdDlgOk) {
             dialogTimers(h).setTimer(kIdleTimer, kPromptIdleMs);
             return;
         }

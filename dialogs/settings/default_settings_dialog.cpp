@@ -54,6 +54,11 @@ bool runDefaultSettingsDialog(QWidget* owner, DefaultSettingsModel& model, const
         {kIdDefRight, &v.right},  {kIdDefHorizontal, &v.horizontal}, {kIdDefVertical, &v.vertical},
         {kIdDefPoints, &v.points}};
     for (const auto& [id, text] : edits) item<QLineEdit>(raw, id)->setText(ui::toQt(*text));
+    // The margins and ruler spacings take only digits (the margins also
+    // their decimal point); any other key beeps and goes nowhere.
+    for (int id : {kIdDefTop, kIdDefBottom, kIdDefLeft, kIdDefRight})
+        formats::filterNumberEdit(ui::dialogItem(raw, id), '.');
+    for (int id : {kIdDefHorizontal, kIdDefVertical}) formats::filterNumberEdit(ui::dialogItem(raw, id));
     // The margins' spin buttons only give steps; each step moves its margin.
     const std::pair<int, int> marginSpins[] = {{kIdDefTopSpin, kIdDefTop},
                                                {kIdDefBottomSpin, kIdDefBottom},

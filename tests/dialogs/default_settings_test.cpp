@@ -4,7 +4,11 @@
 // and the [Defaults] keys written.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "dialogs/settings/default_settings.h"
+#include "dialogs/settings/default_settings_dialog.h"
+#include "tests/dialogs/dialogs_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace kz::settings {
@@ -25,6 +29,29 @@ TEST(DefaultSettings, StartsOnTheStoredPaperByItsCode) {
     EXPECT_EQ(model.papers().lines()[1].name, "A4 210 x 297 mm");
     d.pgLM = 5;  // not listed: the first line
     EXPECT_EQ(model.start().paper, 0);
+}
+
+// The dialog with real keys: the margin and ruler spacing boxes take
+// digits (a margin also its point); a letter goes nowhere.
+TEST(DefaultSettingsDialog, NumberBoxesTakeOnlyDigits) {
+    fields::test::useSourceTemplates();
+    DefaultSettings d;
+    d.pgLM = 1;
+    DefaultSettingsModel model(d, papers({{1, "Letter", 2159, 2794}}), false);
+    fields::test::whenModal("DGlobDef", [](QDialog* dlg) {
+        const std::pair<int, const char*> typed[] = {
+            {kIdDefTop, "1.25"}, {kIdDefRight, "0.5"}, {kIdDefHorizontal, "12"}, {kIdDefVertical, "8"}};
+        const char* keys[] = {"1a.2x5", "0.b5", "1.2c", "q8"};
+        for (std::size_t i = 0; i < std::size(typed); ++i) {
+            auto* e = fields::test::at<QLineEdit>(dlg, typed[i].first);
+            ASSERT_NE(e, nullptr) << typed[i].first;
+            e->selectAll();
+            QTest::keyClicks(e, keys[i]);
+            EXPECT_EQ(e->text().toStdString(), typed[i].second) << typed[i].first;
+        }
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(runDefaultSettingsDialog(nullptr, model, {"Arial"}, true));
 }
 
 TEST(DefaultSettings, OkChecksEverythingBeforeStoringAnything) {

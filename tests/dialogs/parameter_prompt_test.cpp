@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -296,6 +297,35 @@ TEST(ParameterPrompt, AViewerPromptLeftAloneGoesOnWithTheValuesShown) {
     EXPECT_TRUE(designer.timers.empty());
     setDialogHandler(previous);
     EXPECT_TRUE(r.messages.empty());
+}
+
+// The same in the real dialogs: their timers run out at once, the notice
+// closes by its own timer and the run goes on; a prompt still open after
+// that is closed by Escape, which would cancel the run.
+TEST(ParameterPromptDialog, AViewerPromptLeftAloneRunsWhenTheNoticeTimesOut) {
+    fields::test::useSourceTemplates();
+    ui::installDialogHandler([] { return nullptr; });
+    PromptReport r;
+    FieldEntry* size = r.parameter("SIZE", "6", 0);
+    ParameterPrompt prompt(r.doc);
+    const auto runOut = [](QDialog* d) {
+        for (QTimer* t : d->findChildren<QTimer*>())
+            if (t->isActive()) t->start(0);
+    };
+    bool noticed = false;
+    fields::test::whenModal("DParamRead", [&](QDialog* shown) {
+        fields::test::whenModal("DOK", [&noticed, &runOut, shown](QDialog* notice) {
+            noticed = true;
+            runOut(notice);
+            QTimer::singleShot(300, shown, [shown] {
+                if (shown->isVisible()) QTest::keyClick(shown, Qt::Key_Escape);
+            });
+        });
+        runOut(shown);
+    });
+    EXPECT_EQ(AskParameterValues(prompt, false, true), 0);
+    EXPECT_TRUE(noticed);
+    EXPECT_EQ(size->exprText, "6");
 }
 
 // A new value of a parameter that a sort field depends on, or any value
