@@ -139,8 +139,18 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
                     (table ? out.controlTable : out.controlFile) = value3;
                     continue;
                 }
-                case 'W':
-                case 'X': return refusal(kStrBadArgument);
+                case 'X':
+                    // The report to run: once to the screen, or printed
+                    // with /N (before or after it).
+                    out.reportName = value2;
+                    if (out.mode != RunMode::PrintReport) out.mode = RunMode::ReportAlone;
+                    continue;
+                case 'N':
+                    // Prints the /X report; the switch takes no value.
+                    out.mode = RunMode::PrintReport;
+                    out.noSplash = true;
+                    continue;
+                case 'W': return refusal(kStrBadArgument);
                 default: break;
                 }
             }

@@ -40,6 +40,26 @@ TEST(ViewerCommandLine, ChoosesTheRunMode) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.line).mode, c.mode) << c.line;
 }
 
+// The SQL viewer names its report with /X: run once to the screen, or
+// printed when /N stands before or after it.
+TEST(ViewerCommandLine, TheSqlViewersReportSwitch) {
+    struct Case {
+        const char* line;
+        RunMode mode;
+    };
+    const Case cases[] = {
+        {"/Xsales.kqd", RunMode::ReportAlone},
+        {"/Xsales.kqd /N", RunMode::PrintReport},
+        {"/N /Xsales.kqd", RunMode::PrintReport},
+    };
+    for (const Case& c : cases) {
+        ViewerCommandLine cl;
+        EXPECT_FALSE(parseViewerCommandLine(c.line, cl, reportFile, true)) << c.line;
+        EXPECT_EQ(cl.mode, c.mode) << c.line;
+        EXPECT_EQ(cl.reportName, "sales.kqd") << c.line;
+    }
+}
+
 TEST(ViewerCommandLine, TakesValuesNumbersAndJoinedNames) {
     ViewerCommandLine cl = parse("my sales report.kzd");
     EXPECT_EQ(cl.reportName, "my sales report.kzd");

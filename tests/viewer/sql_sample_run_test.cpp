@@ -485,6 +485,15 @@ TEST_F(SqlSampleRun, TheSqlViewerSwitches) {
     EXPECT_TRUE(std::filesystem::exists(dir / "pw.csv"));
 }
 
+// /X names the report to run: the SQL viewer runs it once to the screen.
+TEST_F(SqlSampleRun, TheReportOfTheXSwitchRunsToTheScreen) {
+    const std::string shot = (dir / "shot.png").string();
+    ASSERT_EQ(run("kqdrun", {}, "--screenshot '" + shot + "' '/X" + (dir / "orders.kqd").string() + "'"), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_NE(readFile(dir / "kqdrun.out").find("RO_REPORTS=1\r\n"), std::string::npos) << readFile(dir / "kqdrun.out");
+}
+
 // A refused command line of the table viewer: its failure is the status
 // the control file's run would have written, in place of the last one.
 TEST_F(SqlSampleRun, TheTableViewersRefusedCommandLineIsItsStatus) {
