@@ -96,19 +96,6 @@ bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptio
     return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
 }
 
-bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
-    const DesignerRunLock lock(doc, DesignerRunLock::Kind::Preview);
-    DesignerJobs jobs(doc, tandem);
-    if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
-    viewer::OutputRequest r = requestOf(c);
-    r.outputFile.clear();
-    switch (jobs.service.preview(r, viewer::noPageEvents())) {
-    case viewer::OutputEnd::PrintRequested: return printJob(doc, c, tandem);
-    case viewer::OutputEnd::Done: return true;
-    default: return false;
-    }
-}
-
 // "Print what" (report, test pattern, specification) is the user's choice
 // of the session, not one the report keeps: the dialog opens on the last.
 int& lastRunKind() {
@@ -131,6 +118,31 @@ public:
 private:
     params::ParameterPrompt prompt_;
 };
+
+// The preview; Print Report in it prints the job, and Restart Report asks
+// the parameters again and previews anew.
+bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem,
+                AskedParameters& parameters) {
+    for (;;) {
+        viewer::OutputEnd end = viewer::OutputEnd::Failed;
+        {
+            const DesignerRunLock lock(doc, DesignerRunLock::Kind::Preview);
+            DesignerJobs jobs(doc, tandem);
+            if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
+            viewer::OutputRequest r = requestOf(c);
+            r.outputFile.clear();
+            end = jobs.service.preview(r, viewer::noPageEvents());
+        }
+        switch (end) {
+        case viewer::OutputEnd::PrintRequested: return printJob(doc, c, tandem);
+        case viewer::OutputEnd::Done: return true;
+        case viewer::OutputEnd::Restart:
+            if (c.runKind == 0 && !parameters.asked()) return false;
+            continue;
+        default: return false;
+        }
+    }
+}
 
 }  // namespace
 
@@ -162,7 +174,7 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
     if (how != viewer::kPrintDialogPreview && how != viewer::kPrintDialogPrint) return false;
     AskedParameters parameters(doc);
     if (choices.runKind == 0 && !parameters.asked()) return false;
-    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem);
+    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem, parameters);
     return printJob(doc, choices, tandem);
 }
 
@@ -171,7 +183,7 @@ bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem) {
     const viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
     AskedParameters parameters(doc);
     if (choices.runKind == 0 && !parameters.asked()) return false;
-    return previewJob(doc, choices, tandem);
+    return previewJob(doc, choices, tandem, parameters);
 }
 
 }  // namespace kz

@@ -1,15 +1,20 @@
 // File > Print of the designers: the print dialog over the report's
 // settings (answered by script), the settings kept in the report, and the
 // job through the page driver to a PDF when the report prints to a file;
-// an existing file is only replaced after Yes.
+// an existing file is only replaced after Yes. Restart Report in the
+// preview previews again.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "app/designer_print.h"
+#include "app/preview_window.h"
 #include "document/kz_doc.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
@@ -124,6 +130,32 @@ TEST(DesignerPrint, TheDialogsChoicesPrintToAFile) {
     });
     EXPECT_FALSE(designerPrintReport(doc, true));
     setDialogHandler(previous);
+}
+
+// Restart Report in the preview previews the report anew; Close ends it.
+TEST(DesignerPrint, RestartReportPreviewsAgain) {
+    test::TempDir dir;
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    ", "Rome    "});
+    if (HasFatalFailure()) return;
+    // Each preview shown is answered once: the first restarts, the next closes.
+    int shown = 0;
+    QPointer<QWidget> answered;
+    std::function<void()> answer = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = dynamic_cast<PreviewWindow*>(w);
+            if (!preview || !preview->isVisible() || preview == answered) continue;
+            answered = preview;
+            preview->action(++shown == 1 ? kCmdRestartReport : kCmdClosePreview)->trigger();
+            if (shown > 1) return;
+            break;
+        }
+        QTimer::singleShot(20, answer);
+    };
+    QTimer::singleShot(20, answer);
+    EXPECT_TRUE(designerPreviewReport(report.doc));
+    EXPECT_EQ(shown, 2);
 }
 
 // A sorted report's preview hears the run's final counts: what the sort
