@@ -236,6 +236,30 @@ TEST_F(DesignViewFormat, CursorKeysLeaveTheObjectAndThePaneReadsTheCursor) {
     EXPECT_NEAR(paneInches(), 0.0, 1e-9);
 }
 
+// A key in the last column before the report's right edge starts no text
+// (nothing of it could be kept there); one column further left it does.
+TEST_F(DesignViewFormat, AKeyInTheLastColumnStartsNoText) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto& s = view->session();
+    const int w = s.layout().columnWidth();
+    const int line = s.layout().lastLine() + 1;
+    const std::size_t texts = doc->textObjects.size();
+    for (const int x : {s.reportWidth() - w, s.layout().width() - w}) {
+        s.setCursor(line, x);
+        ASSERT_EQ(s.cursor().x, x);
+        QTest::keyClick(view, Qt::Key_X);
+        EXPECT_FALSE(view->typing().isOpen()) << x;
+    }
+    s.setCursor(line, s.reportWidth() - 2 * w);
+    QTest::keyClick(view, Qt::Key_X);
+    ASSERT_TRUE(view->typing().isOpen());
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    EXPECT_FALSE(view->typing().isOpen());
+    EXPECT_EQ(doc->textObjects.size(), texts + 1);
+}
+
 // Text typed on the layout and entered: the prompt describes the new text
 // object, as it describes any current object.
 TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {
