@@ -391,13 +391,8 @@ void DesignCommands::act(int id) {
     case kKeyRight: session_.cursorRight(1); break;
     case kKeyCtrlLeft: session_.cursorLeft(5); break;
     case kKeyCtrlRight: session_.cursorRight(5); break;
-    case kKeyAltLeft:
-    case kKeyAltRight: {
-        // A pixel on the grid, a column off it.
-        const int step = session_.snapToGrid ? 1 : session_.layout().columnWidth();
-        session_.setCursor(c.line, c.x + (id == kKeyAltLeft ? -step : step));
-        break;
-    }
+    case kKeyAltLeft: session_.cursorLeft(1, true); break;
+    case kKeyAltRight: session_.cursorRight(1, true); break;
     case kKeyAltUp: session_.cursorUp(), followMarking(); break;
     case kKeyAltDown: session_.cursorDown(), followMarking(); break;
     case kKeyHome: session_.cursorHome(); break;

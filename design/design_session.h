@@ -248,8 +248,10 @@ public:
     // Moves the cursor to a layout point (the line under it, x snapped
     // when snap to grid is on).
     void setCursorAt(int x, int y);
-    void cursorLeft(int columns);
-    void cursorRight(int columns);
+    // Left and Right: steps of a column with snap to grid on, of a pixel
+    // with it off; alt (the Alt key) the other way round.
+    void cursorLeft(int steps, bool alt = false);
+    void cursorRight(int steps, bool alt = false);
     void cursorUp();
     void cursorDown();
     // Page Up and Page Down: ten band lines.
@@ -396,6 +398,8 @@ public:
     int alignmentOf(const DesignObject& o) const;
 
 private:
+    // A cursor key's move: the cursor leaves the current object.
+    void moveCursorByKey(int line, int x);
     friend class EditAccess;
     void changed();  // document modified, layout rebuilt, observer told
     void remember(UndoKind kind);

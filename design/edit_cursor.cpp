@@ -21,23 +21,41 @@ void DesignSession::setCursorAt(int x, int y) {
     setCursor(layout_.lineAtY(y), snapToGrid ? layout_.snapX(x) : x);
 }
 
-void DesignSession::cursorLeft(int columns) { setCursor(cursor_.line, cursor_.x - columns * layout_.columnWidth()); }
-void DesignSession::cursorRight(int columns) { setCursor(cursor_.line, cursor_.x + columns * layout_.columnWidth()); }
-void DesignSession::cursorUp() { setCursor(cursor_.line - 1, cursor_.x); }
-void DesignSession::cursorDown() { setCursor(cursor_.line + 1, cursor_.x); }
-void DesignSession::cursorPageUp() { setCursor(std::max(cursor_.line - kPageLines, 0), cursor_.x); }
-void DesignSession::cursorPageDown() { setCursor(cursor_.line + kPageLines, cursor_.x); }
+void DesignSession::moveCursorByKey(int line, int x) {
+    // A key moves the cursor off the object it stood on.
+    currentRef_.reset();
+    setCursor(line, x);
+}
+
+// By columns with snap to grid on, by pixels with it off (Alt the other
+// way round); a column step first goes to the column boundary it is off.
+void DesignSession::cursorLeft(int steps, bool alt) {
+    const int w = layout_.columnWidth();
+    int x = cursor_.x;
+    for (int i = 0; i < steps && x > 0; ++i) x -= snapToGrid == alt || w <= 0 ? 1 : (x % w != 0 ? x % w : w);
+    moveCursorByKey(cursor_.line, x);
+}
+void DesignSession::cursorRight(int steps, bool alt) {
+    const int w = layout_.columnWidth();
+    int x = cursor_.x;
+    for (int i = 0; i < steps; ++i) x += snapToGrid == alt || w <= 0 ? 1 : w - x % w;
+    moveCursorByKey(cursor_.line, x);
+}
+void DesignSession::cursorUp() { moveCursorByKey(cursor_.line - 1, cursor_.x); }
+void DesignSession::cursorDown() { moveCursorByKey(cursor_.line + 1, cursor_.x); }
+void DesignSession::cursorPageUp() { moveCursorByKey(std::max(cursor_.line - kPageLines, 0), cursor_.x); }
+void DesignSession::cursorPageDown() { moveCursorByKey(cursor_.line + kPageLines, cursor_.x); }
 int DesignSession::cursorLimit() const { return std::min(doc_.lastBandLine + 1, run::kLineEntries - 2); }
-void DesignSession::cursorHome() { setCursor(cursor_.line, 0); }
-void DesignSession::cursorTop() { setCursor(0, 0); }
-void DesignSession::cursorBottom() { setCursor(doc_.lastBandLine + 1, 0); }
+void DesignSession::cursorHome() { moveCursorByKey(cursor_.line, 0); }
+void DesignSession::cursorTop() { moveCursorByKey(0, 0); }
+void DesignSession::cursorBottom() { moveCursorByKey(doc_.lastBandLine + 1, 0); }
 
 void DesignSession::cursorEnd() {
     // After the last object of the line, else at the line's start.
     int x = 0;
     for (const DesignObject& o : layout_.objects())
         if (o.run.line == cursor_.line) x = std::max(x, o.rect.right + 1);
-    setCursor(cursor_.line, snapToGrid ? layout_.snapX(x) : x);
+    moveCursorByKey(cursor_.line, snapToGrid ? layout_.snapX(x) : x);
 }
 
 }  // namespace kz::design

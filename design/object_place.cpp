@@ -127,7 +127,10 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
         b.height = r.height();
     }
     r.right = std::min(r.right, layout_.width() - 1);
-    const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc_.lastBandLine);
+    // On the band line under its top; the lines down to the one under its
+    // bottom come into use, as for a picture.
+    const int line = std::min(layout_.lineAtY(std::max(r.top, 0)), doc::kMaxBandLinesInUse - 1);
+    const int lastLine = std::min(layout_.lineAtY(std::max(r.bottom, 0)), doc::kMaxBandLinesInUse - 1);
     b.left = std::max(r.left, 0);
     b.width = std::max(r.width(), 1);
     b.line = static_cast<std::uint8_t>(line);
@@ -137,6 +140,7 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     undoKind_ = UndoKind::None;
     takeFieldLayouts();
     doc_.boxes.push_back(b);
+    if (lastLine > doc_.lastBandLine) doc_.EnsureBandLine(doc::kBandRecord, lastLine);
     const ObjectRef ref{Source::LineBox, static_cast<int>(doc_.boxes.size()) - 1};
     changed();
     // The new object is the edit cursor's, not selected.

@@ -26,6 +26,9 @@ std::string keptBlanks(std::string_view text) {
 bool DesignSession::beginNewText(char first, TextEntry& out) const {
     if (!open_ || cursor_.line < 0 || cursor_.line > cursorLimit() || cursor_.line >= doc::kMaxBandLinesInUse)
         return false;
+    // In the last column before the report's right edge, or past it, a key
+    // starts no text.
+    if (cursor_.x >= reportWidth() - layout_.columnWidth()) return false;
     out = {};
     out.text = keptBlanks(std::string_view(&first, 1));
     out.line = cursor_.line;

@@ -470,15 +470,10 @@ bool DesignView::focusNextPrevChild(bool) { return false; }
 
 QString DesignView::positionText() const {
     if (!session_.isOpen()) return {};
-    // The edit cursor's band line and column; the current object's when
-    // there is one.
-    int line = session_.cursor().line;
-    int x = session_.cursor().x;
-    DesignSession::ObjectFacts f;
-    if (session_.facts(f)) {
-        x = f.rect.left;
-        line = session_.layout().lineAtY(f.rect.top);
-    }
+    // The edit cursor's band line and column (on an object the cursor
+    // stands at its anchor).
+    const int line = session_.cursor().line;
+    const int x = session_.cursor().x;
     const UnitMetrics& m = session_.layout().metrics();
     const bool metric = doc_.measuringSystem != 1;
     const double inches = static_cast<double>(x) / (m.pixelsPerInchX > 0 ? m.pixelsPerInchX : 96);

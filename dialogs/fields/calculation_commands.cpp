@@ -5,6 +5,7 @@
 #include "dialogs/fields/auto_total.h"
 #include "dialogs/fields/auto_total_dialog.h"
 #include "dialogs/fields/definition_list_dialog.h"
+#include "dialogs/fields/purge.h"
 #include "dialogs/fields/udf_list_dialog.h"
 #include "dialogs/params/parameter_field_dialogs.h"
 #include "document/kz_doc.h"
@@ -31,10 +32,11 @@ bool CalculationCommands::handles(int id) const {
 }
 
 bool CalculationCommands::canAct(int id) const {
-    const CKzDoc* doc = document_();
+    CKzDoc* doc = document_();
     // A run holds the report: its definitions cannot change under it.
     if (!doc || !doc->reportOpen || doc->runActive || !doc->RecordModel()) return false;
     if (id == kCmdAutoTotal) return canAutoTotal(*doc, *doc->RecordModel(), layout_.selectedFields());
+    if (id == kCmdPurgeCalculations) return unusedKindsNow(*doc, *doc->RecordModel()) != 0;
     return id == kCmdCalculatedField || id == kCmdTotalField || id == kCmdUserFunction || id == kCmdPurgeCalculations ||
            id == kCmdParameterField;
 }

@@ -1,5 +1,8 @@
 #include "dialogs/fields/purge.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "dialogs/fields/dependency_question.h"
 #include "document/kz_doc.h"
 #include "expr/compile/used_fields.h"
@@ -58,6 +61,16 @@ void markUsedFields(const CKzDoc& doc, CKzComposite& model) {
 }
 
 int unusedKinds(CKzComposite& model) { return expr::getUnusedKinds(model); }
+
+int unusedKindsNow(const CKzDoc& doc, CKzComposite& model) {
+    std::vector<std::uint32_t> flags;
+    flags.reserve(model.fields.size());
+    for (const auto& f : model.fields) flags.push_back(f->fieldFlags);
+    markUsedFields(doc, model);
+    const int kinds = unusedKinds(model);
+    for (std::size_t i = 0; i < flags.size() && i < model.fields.size(); ++i) model.fields[i]->fieldFlags = flags[i];
+    return kinds;
+}
 
 PurgeResult purgeUnused(CKzComposite& model, int kinds, CalcPrompts& prompts) {
     if (kinds == 0) return PurgeResult::Nothing;

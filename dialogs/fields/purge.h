@@ -22,6 +22,10 @@ void markUsedFields(const CKzDoc& doc, CKzComposite& model);
 // The kinds that have an unused definition (after markUsedFields).
 int unusedKinds(CKzComposite& model);
 
+// The kinds that have an unused definition now, every used mark left as
+// it was (Purge Calculations is offered only when there is one).
+int unusedKindsNow(const CKzDoc& doc, CKzComposite& model);
+
 // What a confirmed purge did.
 enum class PurgeResult { Nothing, Refused, Purged };
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +60,9 @@ void InsertFieldPalette::make() {
     control_->setFieldViewer(viewer_);
     QObject::connect(control_, &fields::FieldListControl::selectionChanged, this, [this] { followSelection(); });
     QObject::connect(control_, &fields::FieldListControl::activated, this, [this] { insertSelected(); });
+    // A double-click on a heading line inserts as well, which asks for a field.
+    listViewport_ = widget->viewport();
+    listViewport_->installEventFilter(this);
     QObject::connect(control_, &fields::FieldListControl::fieldPlaced, this, [this](int field) {
         lastField_ = field;
         if (closeAfterInsert) dialog_->hide();
@@ -137,6 +141,20 @@ bool InsertFieldPalette::eventFilter(QObject* watched, QEvent* event) {
     // The type first: comparing with the guarded dialog casts to it, which
     // is wrong for the events a half-destroyed window still sends.
     if (event->type() == QEvent::WindowActivate && watched == dialog_) placer_.paletteActivated();
+    if (event->type() == QEvent::MouseButtonDblClick && watched == listViewport_ && list_.noFieldSelected()) {
+        insertSelected();
+        return true;
+    }
+    // Enter presses Insert even while it is greyed for a heading line: the
+    // palette then asks for a field.
+    if (event->type() == QEvent::KeyPress && watched == dialog_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* insert = item<QPushButton>(dialog_, 1);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && insert && !insert->isEnabled()) {
+            insertSelected();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -73,6 +73,7 @@ private:
     fields::FieldList list_;
     QPointer<QDialog> dialog_;
     fields::FieldListControl* control_ = nullptr;
+    QPointer<QWidget> listViewport_;
     DataDictionaryUpkeep* viewer_ = nullptr;
     int lastField_ = -1;
 };

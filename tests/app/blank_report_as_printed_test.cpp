@@ -195,6 +195,7 @@ TEST(BlankReportAsPrinted, ViewRulerAndPageAgree) {
     const auto statusInches = [&](const design::ObjectRef& ref) {
         s.deselectAll();
         s.select(s.layout().find(ref), true);
+        s.makeCurrent(s.layout().find(ref));  // the cursor on it, as a click puts it
         const QString text = view->positionText();
         return text.mid(text.indexOf("Inch:") + 5).trimmed().toDouble();
     };

@@ -200,6 +200,66 @@ TEST_F(DesignViewFormat, ThePositionPaneWritesTheReportsDecimalCharacter) {
     EXPECT_EQ(position[label + 7], ',') << position;
 }
 
+// A cursor key moves the edit cursor off the object Tab went to: the
+// object is no longer current and the position pane reads the cursor. With
+// snap to grid on, Left and Right step by columns (a cursor off the grid
+// first goes to its column boundary), Alt+Left and Alt+Right by pixels.
+TEST_F(DesignViewFormat, CursorKeysLeaveTheObjectAndThePaneReadsTheCursor) {
+    ASSERT_GE(selectFirstField(), 0);
+    auto& s = view->session();
+    s.snapToGrid = true;
+    const int w = s.layout().columnWidth();
+    const auto paneInches = [&] {
+        const QString text = view->positionText();
+        return text.mid(text.indexOf("Inch:") + 5).trimmed().toDouble();
+    };
+    const auto cursorInches = [&] { return static_cast<double>(s.cursor().x) / s.layout().metrics().pixelsPerInchX; };
+    const int start = s.cursor().x;
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(s.current(), -1);
+    EXPECT_EQ(s.cursor().x, (start / w + 1) * w);
+    EXPECT_NEAR(paneInches(), cursorInches(), 0.006);
+    const int column = s.cursor().x;
+    QTest::keyClick(view, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(s.cursor().x, column + 1);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(s.cursor().x, column + w);
+    QTest::keyClick(view, Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(s.cursor().x, column);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(s.cursor().x, column - w);
+    // Ctrl+End: the line after the last in use, read by the pane too.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(s.cursor().line, view->session().document().lastBandLine + 1);
+    EXPECT_TRUE(view->positionText().contains(QString("%1").arg(s.cursor().line + 1)));
+    EXPECT_NEAR(paneInches(), 0.0, 1e-9);
+}
+
+// A key in the last column before the report's right edge starts no text
+// (nothing of it could be kept there); one column further left it does.
+TEST_F(DesignViewFormat, AKeyInTheLastColumnStartsNoText) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto& s = view->session();
+    const int w = s.layout().columnWidth();
+    const int line = s.layout().lastLine() + 1;
+    const std::size_t texts = doc->textObjects.size();
+    for (const int x : {s.reportWidth() - w, s.layout().width() - w}) {
+        s.setCursor(line, x);
+        ASSERT_EQ(s.cursor().x, x);
+        QTest::keyClick(view, Qt::Key_X);
+        EXPECT_FALSE(view->typing().isOpen()) << x;
+    }
+    s.setCursor(line, s.reportWidth() - 2 * w);
+    QTest::keyClick(view, Qt::Key_X);
+    ASSERT_TRUE(view->typing().isOpen());
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    EXPECT_FALSE(view->typing().isOpen());
+    EXPECT_EQ(doc->textObjects.size(), texts + 1);
+}
+
 // Text typed on the layout and entered: the prompt describes the new text
 // object, as it describes any current object.
 TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {

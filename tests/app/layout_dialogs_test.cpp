@@ -354,6 +354,43 @@ TEST_F(LayoutDialogsTest, ThePaletteInsertsAtTheCursorAndWhereAFieldIsDropped) {
     dialogs.view = nullptr;
 }
 
+// Enter on a heading line of the palette, where Insert is greyed, and a
+// double-click on it ask for a field name; the palette stays open and
+// nothing is placed.
+TEST_F(LayoutDialogsTest, ThePaletteAsksForAFieldOnAHeadingLine) {
+    design::DesignView view(report.doc, nullptr, dialogs);
+    dialogs.view = &view;
+    view.resize(900, 500);
+    view.show();
+    ASSERT_TRUE(view.runCommand(design::kCmdInsertField));
+    ASSERT_NE(dialogs.palette(), nullptr);
+    QDialog* palette = dialogs.palette()->dialog();
+    ASSERT_TRUE(palette->isVisible());
+    auto* list = control<QListWidget>(palette, 400);
+    ASSERT_GT(list->count(), 1);
+    const std::size_t entries = report.model.fields.size();
+    for (const bool doubleClick : {false, true}) {
+        list->setCurrentRow(0);
+        ASSERT_TRUE(list->item(0)->text().endsWith("...")) << list->item(0)->text().toStdString();
+        EXPECT_FALSE(control<QPushButton>(palette, 1)->isEnabled());
+        std::string asked;
+        whenOver(palette, [&asked](QDialog* box) {
+            asked = box->findChild<QLabel*>("id200")->text().toStdString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        if (doubleClick) {
+            const QRect r = list->visualItemRect(list->item(0));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        EXPECT_EQ(asked, "You must select a field name") << doubleClick;
+        EXPECT_TRUE(palette->isVisible());
+        EXPECT_EQ(report.model.fields.size(), entries);
+    }
+    dialogs.view = nullptr;
+}
+
 // The palette starts from the program's settings (its order from
 // SortFieldNames, "Close dialog after inserting field" from CloseInsDlg),
 // keeps the box's choice in them, lists the fields again when told the

@@ -309,6 +309,34 @@ TEST_F(Session, TheFormatBarsChangesReachTheSavedReport) {
     EXPECT_EQ(facts.style & 1u, 0u);
 }
 
+// A box outlined below the last band line in use stands on the line under
+// its top, and the lines down to the one under its bottom come into use in
+// the last line's band, so that the run closes the box there, as high as
+// it was drawn.
+TEST_F(Session, ABoxOutlinedBelowTheLastLineBringsItsLinesIntoUse) {
+    const int last = sample.doc.lastBandLine;
+    const std::uint8_t band = sample.doc.bandLines[last].band;
+    const DesignLayout& l = session.layout();
+    const int top = l.lineTop(last + 2), bottom = l.lineBottom(last + 4);
+    session.beginPlacing(DesignSession::Placing::Box);
+    ASSERT_TRUE(session.placeOutline(100, top, 300, bottom));
+    ASSERT_FALSE(sample.doc.boxes.empty());
+    EXPECT_EQ(sample.doc.boxes.back().line, last + 2);
+    ASSERT_EQ(sample.doc.lastBandLine, last + 4);
+    for (int i = last + 1; i <= last + 4; ++i) EXPECT_EQ(sample.doc.bandLines[i].band, band) << i;
+    run::RunLayout layout;
+    run::RunFields fields;
+    ASSERT_TRUE(run::buildRunLayout(sample.doc, sample.model, layout, fields));
+    int boxes = 0;
+    for (const run::RunObject& o : layout.objects) {
+        if (o.kind != run::ObjectKind::Box) continue;
+        ++boxes;
+        EXPECT_EQ(o.line, last + 2);
+        EXPECT_EQ(o.endLine, last + 4);
+    }
+    EXPECT_EQ(boxes, 1);
+}
+
 TEST_F(Session, KeysMoveTheCursorAndSpaceSelects) {
     DesignClipboard clipboard;
     DesignCommands commands(session, clipboard);

@@ -206,7 +206,16 @@ TEST_F(DefinitionListDialogTest, TheCalculationsMenuActsOnlyWithAReportAndItsDia
     EXPECT_FALSE(commands.canAct(kCmdCalculatedField));  // no report open
     doc.reportOpen = true;
     EXPECT_TRUE(commands.canAct(kCmdCalculatedField));
+    // Purge Calculations only while a definition is unused; asking leaves
+    // the used marks as they were.
+    EXPECT_FALSE(commands.canAct(kCmdPurgeCalculations));
+    const int spare = m.define("SPARE", "AMOUNT + 1");
+    const std::uint32_t flags = m.model.GetFieldEntry(spare)->fieldFlags;
     EXPECT_TRUE(commands.canAct(kCmdPurgeCalculations));
+    EXPECT_EQ(m.model.GetFieldEntry(spare)->fieldFlags, flags);
+    doc.fieldPlacements.push_back({});
+    doc.fieldPlacements.back().field = spare;
+    EXPECT_FALSE(commands.canAct(kCmdPurgeCalculations));
     EXPECT_TRUE(commands.canAct(kCmdUserFunction));
     EXPECT_FALSE(commands.canAct(kCmdAutoTotal));
     EXPECT_FALSE(commands.handles(30800));
