@@ -135,6 +135,8 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     if (loaded != Outcome::Done) return loaded;
     CKzComposite* model = d.RecordModel();
     if (!model) return Outcome::Done;
+    // A related table without a record for its link is told in one line.
+    model->engine.viewerMessages = true;
     applyRunDateScope(*model, run);
     dropUnusedEntries(d, run, *model);
     // "Include all records" and a run filter both set the report's
