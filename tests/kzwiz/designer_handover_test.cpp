@@ -217,6 +217,9 @@ protected:
 };
 
 TEST_F(DesignerHandoverKeepingWorkFiles, TheInputFileStaysBesideTheScript) {
+    // The wizard reads the setting from the designer's settings file beside
+    // the program, where it looks first.
+    kz::test::writeFile(folder.bin / "kzd.ini", "[Special]\r\nSaveWizScript=1\r\n");
     ASSERT_NO_FATAL_FAILURE(chooseWizard());
     click(form("frmStart"), "cmdBasic");
     QDialog* s1 = form("frmS2IR");
