@@ -20,6 +20,7 @@
 #include "app/frame_commands.h"
 #include "app/kz_app.h"
 #include "app/main_frame.h"
+#include "app/recent_files.h"
 #include "design/design_commands.h"
 #include "design/view/design_view.h"
 #include "document/kz_doc.h"
