@@ -337,7 +337,7 @@ TEST_F(DesignerExport, AnExportLibraryHasTheDesignerExportItsChosenFields) {
     const std::vector<std::uint8_t> before = saved();
     const std::uint8_t type = doc->Export()->exportType;
     hook.answerDialog([&](kz::DialogHost& h) {
-        pickType(dialogOf(h), "RunDbase\tkzexptest.so");
+        pickType(dialogOf(h), "RunDbase");  // listed by its name alone
         click(dialogOf(h), 1);  // Edit: the library's own dialog
         return kz::kIdDlgCancel;
     });

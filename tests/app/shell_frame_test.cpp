@@ -128,7 +128,8 @@ TEST_F(ShellFrame, EveryCommandIsEnabledExactlyWhenItCanAct) {
         {30060, {false, true, true, false}},   {30110, {false, false, false, false}},
         {30600, {false, true, true, false}},   {30700, {false, true, true, false}},
         {30710, {false, true, true, false}},   {30720, {false, true, true, false}},
-        {30730, {false, true, true, false}},   {30740, {false, false, false, false}},
+        // Purge needs an unused definition, which this report without any lacks.
+        {30730, {false, false, false, false}}, {30740, {false, false, false, false}},
     };
     for (State state : {NoReport, ReportOpen, ObjectSelected, RunInProgress}) {
         doc->reportOpen = state != NoReport;

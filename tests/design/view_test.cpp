@@ -355,6 +355,9 @@ TEST_F(ViewFixture, ShiftF3TypesTheClipboardsFirstLineUpToTheEditorsLength) {
 // layout so that the new text starts at the left, with room to type.
 TEST_F(ViewFixture, TypingNearTheRightEdgeScrollsAhead) {
     DesignSession& s = view->session();
+    // A window narrower than the report: its last inch lies inside the
+    // report, where a key starts a text.
+    view->resize(s.reportWidth() / 2, view->height());
     view->setFocus();
     view->horizontalScrollBar()->setValue(0);
     const int w = s.layout().columnWidth();
