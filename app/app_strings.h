@@ -24,7 +24,6 @@ enum AppStringId : unsigned {
     kStrCannotOpenKind = 61004,
     kStrNoViewerRun = 61005,
     kStrNotALibrary = 61008,
-    kStrCannotPrint = 61009,
     kStrWithoutMasterTable = 61051,
     kStrCatalogueListingFailed = 61052,
     // The status bar's prompts.

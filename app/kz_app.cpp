@@ -11,6 +11,7 @@
 
 #include "app/app_strings.h"
 #include "app/catalogue_listing.h"
+#include "app/designer_print.h"
 #include "app/main_frame.h"
 #include "app/old_report_font_source.h"
 #include "app/record_model_setup.h"
@@ -392,9 +393,10 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     }
     if (commandOptions.gIndex) {
         if (reportOpen) {
-            // Printed at once, then the program ends; printing is not in
-            // this build, which is said rather than ending as if printed.
-            kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrCannotPrint));
+            // Printed at once to the report's printer, without the print
+            // dialog (its parameters are still asked for); then the
+            // program ends.
+            kz::designerPrintReport(*doc_, false);
             return false;
         }
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrGNeedsReport));

@@ -2,7 +2,9 @@
 // question before a changed report is closed.
 #include <strings.h>
 
+#include "platform/codepage/codepage.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
@@ -25,15 +27,22 @@ namespace {
 constexpr unsigned kStrSaveWithLibraryExtension = 7020;
 constexpr unsigned kStrOpenTemplateLibrary = 1108;
 
-// A library entry's name as a file name: the characters no file name
-// holds become underscores.
-std::string fileNameSafe(std::string name) {
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-            static_cast<unsigned char>(c) < 32)
-            c = '_';
-    return name;
+// A library entry's name as a file name: leading blanks go; letters,
+// digits, '.' and '_' stay and every other character becomes a blank.
+std::string fileNameSafe(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool kept = kz::codepage::isAlpha(u) || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (out.empty() && !kept && c == ' ') continue;
+        out += kept ? c : ' ';
+    }
+    return out;
 }
+
+// The question before a name with a library's extension and the one before
+// a file is replaced carry the warning's icon.
+constexpr kz::MessageLook kWarningIcon{true, kz::kMsgWarning};
 
 bool hasLibraryExtension(const fs::path& path) {
     const std::string ext = path.extension().string();
@@ -71,8 +80,8 @@ Outcome CKzDoc::OnSaveReportAs() {
         request.filter = kz::messageText(sql ? kStrSqlReportFileFilter : kStrReportFileFilter);
         request.defaultExtension = sql ? "KQD" : "KZD";
         request.initialDirectory = libraryDirectory;
-        // A report from a library offers its entry's name.
-        request.initialName = fileNameSafe(titleName);
+        // A report from a library offers its entry's name, made a safe file name.
+        request.initialName = titleLocked ? fileNameSafe(titleName) : titleName;
         request.helpContext = 1114;
         const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
         // Without a dialog nothing was chosen and nothing saved: a failure,
@@ -83,7 +92,8 @@ Outcome CKzDoc::OnSaveReportAs() {
         std::error_code ec;
         // A new name with a library's extension is allowed after a warning.
         if (hasLibraryExtension(*chosen) && !fs::exists(*chosen, ec) &&
-            MessageDialog(kz::kMsgQuestionNo, kz::messageText(kStrSaveWithLibraryExtension)) != kz::kIdYes)
+            kz::showMessageCaptioned(kz::kMsgQuestionNo, kz::messageText(kStrSaveWithLibraryExtension), {},
+                                     kWarningIcon) != kz::kIdYes)
             continue;
         if (fs::exists(*chosen, ec) && !kz::doc::isCompoundFile(*chosen) && fs::file_size(*chosen, ec) > 0) {
             // A report library is refused: reports are no longer written into libraries.
@@ -99,7 +109,7 @@ Outcome CKzDoc::OnSaveReportAs() {
             const std::string existing = kz::files::fromNativePath(chosen->filename());
             const int replace = kz::showMessageCaptioned(kz::kMsgYesNoCancel,
                                                          kz::messageText(kStrFileExists, {std::string_view(existing)}),
-                                                         kz::messageText(kStrSaveReport));
+                                                         kz::messageText(kStrSaveReport), kWarningIcon);
             if (replace == kz::kIdNo) continue;
             if (replace != kz::kIdYes) return Outcome::Declined;
         }

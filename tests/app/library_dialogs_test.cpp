@@ -418,8 +418,9 @@ TEST_F(LibraryDialogs, SaveAsOffersAFileNameAndKeepsLibrariesWhole) {
     app->mainFrame()->commandAction(30020)->trigger();
     const auto& shown = hook.shown();
     ASSERT_EQ(shown.size(), 5u);
-    EXPECT_EQ(shown[0].text, "Q1_Q2_ sales");
+    EXPECT_EQ(shown[0].text, "Q1 Q2  sales");  // '/' and ':' become blanks
     EXPECT_EQ(shown[3].type, kz::kMsgQuestionNo);
+    EXPECT_EQ(shown[3].iconType, kz::kMsgWarning);
     EXPECT_NE(shown[3].text.find("Save report using library extension?"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(fresh));
     kz::shell::LibraryList kept(*app->document());

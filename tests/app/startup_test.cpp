@@ -21,6 +21,7 @@
 #include "document/repio.h"
 #include "services/collation.h"
 #include "services/settings_file.h"
+#include "services/work_blocks.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/profile/registry.h"
@@ -28,6 +29,8 @@
 #include "platform/ui/test_hook.h"
 #include "sql/sql_tables.h"
 #include "tests/app/app_fixture.h"
+#include "tests/document/saved_instant_report.h"
+#include "tests/support/test_support.h"
 
 using kz::activeDocument;
 using kz::CKzApp;
@@ -200,13 +203,6 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     EXPECT_EQ(kz::SettingsFile((folder.bin / "kzd.ini").string()).getString("Save List", "Library32", ""),
               library.string());
     {
-        // /G with a report prints it and ends; without printing, this build says so and ends.
-        CKzApp app({}, folder.binFolder());
-        EXPECT_FALSE(app.InitInstance({"/G", "/R" + report.string()}));
-        EXPECT_EQ(texts(hook), std::vector<std::string>{"The report cannot be printed in this build."});
-        hook.clear();
-    }
-    {
         // /R naming something that is not a report: nothing opens, no message.
         kz::test::writeFile(folder.root / "notes.txt", "text");
         CKzApp app({}, folder.binFolder());
@@ -232,6 +228,32 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
         ASSERT_EQ(hook.shown().size(), 1u);
         EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open library file", 0), 0u);
     }
+}
+
+// /G with a report prints it at once to the report's printer, without the
+// print dialog, and the program ends.
+TEST(StartUp, GPrintsTheNamedReportWithoutTheDialogAndEnds) {
+    kz::test::ProgramFolder folder;
+    const auto table = folder.root / "ORDERS.DBF";
+    std::filesystem::copy_file(std::filesystem::path(kz::test::sourceFolder()) / "samples" / "orders.dbf", table);
+    const auto report = folder.root / "orders.kzd";
+    const auto pdf = folder.root / "orders.pdf";
+    ASSERT_NO_FATAL_FAILURE(kz::doctest::saveInstantReport(table, report, [&](CKzDoc& d, kz::CKzComposite&) {
+        d.content.printer = kz::doc::Printer{"K&Z PDF Export", "", "FILE:"};
+        d.settings[kz::kRsOutputKind] = 2;
+        d.content.page.outputFile = pdf.string();
+    }));
+    setActiveDocument(nullptr);
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    EXPECT_FALSE(app.InitInstance({"/G", "/R" + report.string()}));
+    for (const auto& w : hook.shown()) {
+        EXPECT_NE(w.kind, kz::ui::ShownWindow::Message) << w.text;
+        EXPECT_NE(w.name, "CommonPrintDlg");
+    }
+    const std::string text = kz::test::commandOutput("pdftotext '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("Greenfield Farms"), std::string::npos) << text;
+    EXPECT_NE(text.find("Portside Marine"), std::string::npos) << text;
 }
 
 TEST(StartUp, ViewerRefusesABadCommandLine) {

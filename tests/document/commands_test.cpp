@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
 #include "document/repio.h"
@@ -20,6 +21,7 @@ struct CommandFixture : ::testing::Test {
     CKzDoc doc;
     std::vector<std::string> messages;
     std::vector<std::string> captions;  // empty: the window title
+    std::vector<int> icons;             // the message type whose icon the box shows
     std::deque<int> answers;
     std::deque<std::optional<fs::path>> chosen;
     int dialogs = 0;
@@ -45,6 +47,7 @@ struct CommandFixture : ::testing::Test {
         old = kz::setMessageHandler([this](int, std::string_view t) {
             messages.emplace_back(t);
             captions.emplace_back(kz::messageCaption());
+            icons.push_back(kz::messageLook().iconType);
             if (answers.empty()) return static_cast<int>(kz::kIdOk);
             const int a = answers.front();
             answers.pop_front();
@@ -78,6 +81,29 @@ TEST_F(CommandFixture, SaveOfALibraryReportGoesOnAsSaveAs) {
     EXPECT_EQ(doc.pathName, dir / "new.kzd");
 }
 
+// A library entry's name is offered as a file name: leading blanks go, and
+// every character but letters, digits, '.' and '_' becomes a blank. A new
+// name with a library's extension is saved only after the warning; No asks
+// for the name again.
+TEST_F(CommandFixture, SaveAsOfALibraryEntryOffersASafeNameAndWarnsOfALibraryExtension) {
+    ASSERT_EQ(doc.SaveLibraryReport(dir / "lib.qv5", "  Q1/Q2 sales&co"), kz::Outcome::Done);
+    ASSERT_EQ(doc.OpenLibraryReport(dir / "lib.qv5", "  Q1/Q2 sales&co"), kz::Outcome::Done);
+    chosen = {dir / "new.qv5", dir / "new.qv5"};
+    answers = {kz::kIdNo, kz::kIdYes};
+    ASSERT_EQ(doc.OnSaveReportAs(), kz::Outcome::Done);
+    EXPECT_EQ(lastRequest.initialName, "Q1 Q2 sales co");
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].starts_with("Creation of report libraries is no longer supported.")) << messages[0];
+    EXPECT_EQ(captions[0], "");
+    EXPECT_EQ(icons, (std::vector<int>{kz::kMsgWarning, kz::kMsgWarning}));
+    EXPECT_TRUE(isCompoundFile(dir / "new.qv5"));
+    // A report file's own name is offered as it is.
+    chosen = {std::nullopt};
+    EXPECT_EQ(doc.OnSaveReportAs(), kz::Outcome::Declined);
+    EXPECT_EQ(lastRequest.initialName, "new.qv5");
+}
+
 TEST_F(CommandFixture, SaveAsAsksBeforeReplacingAndRenewsTheId) {
     kz::test::writeFile(dir / "old.kzd", "keep me");
     chosen = {dir / "old.kzd", dir / "old.kzd"};
@@ -87,6 +113,7 @@ TEST_F(CommandFixture, SaveAsAsksBeforeReplacingAndRenewsTheId) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "The file 'old.kzd' already exists.\n\nReplace existing file?");
     EXPECT_EQ(captions[0], "Save Report");
+    EXPECT_EQ(icons[0], kz::kMsgWarning);
 
     chosen = {dir / "old.kzd"};
     answers = {kz::kIdYes};
