@@ -92,6 +92,16 @@ TEST(WizardEndsWithItsDesigner, ADesignerGoneBeforeTheWizardCameUpEndsItAtOnce) 
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// Whether the process has its own handler for the signal yet (the
+// "SigCgt" mask of /proc): a slow start (a loaded machine, a sanitized
+// build) may not have reached it after a second.
+bool catchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
 // A wizard that refuses its input file shows why in a box; asked to end
 // while the box waits for nobody, it ends all the same.
 TEST(WizardEndsWithItsDesigner, ARequestToEndEndsItWhileItsRefusalIsShown) {
@@ -104,9 +114,12 @@ TEST(WizardEndsWithItsDesigner, ARequestToEndEndsItWhileItsRefusalIsShown) {
                                             (dir / "ORDERS.DBF").string() + ";"},
                                            options);
         ASSERT_TRUE(wizard);
-        // Up with its box (the refusal of the missing input file).
+        // Up with its box (the refusal of the missing input file), its
+        // handler in place.
         const process::ExitStatus early = process::wait(*wizard, std::chrono::seconds(1));
         ASSERT_FALSE(early.finished) << "the refusal was not shown";
+        for (int i = 0; i < 200 && !catchesSignal(*wizard, signal); ++i) ::usleep(100000);
+        ASSERT_TRUE(catchesSignal(*wizard, signal));
         ::kill(*wizard, signal);
         const process::ExitStatus status = process::wait(*wizard, std::chrono::seconds(20));
         if (!status.finished) process::terminate(*wizard, true);
