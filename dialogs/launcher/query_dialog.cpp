@@ -120,6 +120,11 @@ public:
         layout->addWidget(r.negation, 10);
         layout->addWidget(r.op, 13);
         layout->addWidget(r.value, 37);
+        // An IsNull row hides its value box but keeps its room, so that the
+        // row's lists stand in line with those of the other rows.
+        QSizePolicy valuePolicy = r.value->sizePolicy();
+        valuePolicy.setRetainSizeWhenHidden(true);
+        r.value->setSizePolicy(valuePolicy);
         QComboBox* op = r.op;
         QLineEdit* value = r.value;
         connect(op, &QComboBox::currentIndexChanged, this,
@@ -169,7 +174,9 @@ public:
 
     void select(int i) {
         selected_ = i;
-        marker_->setVisible(i >= 0);
+        // The marker's column stays while the rows are shown; only its arrow
+        // comes and goes, so the form keeps its width as rows are picked.
+        marker_->setText(i >= 0 ? QString(QChar(0x25B6)) : QString());
         remove_->setEnabled(i >= 0);
         position();
     }
@@ -243,6 +250,10 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
     control<QLabel>(d, "lblUsage")->setText(qt(w + " Usage"));
     control<QLabel>(d, "lblNote")->setText(qt(queryNote(item->ReportType)));
     auto* usage = control<QComboBox>(d, "cboFilterUsage");
+    // The list is measured by its entries whenever they change: measured
+    // empty when the form was first laid out, a form opened narrow (the
+    // advanced text) would squeeze "Override Saved Query" to "Override".
+    usage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* advanced = control<QCheckBox>(d, "chkAdvanced");
     auto* advancedText = control<QPlainTextEdit>(d, "txtAdvancedFilter");
     auto* add = control<QPushButton>(d, "cmdAddQuery");
@@ -276,7 +287,7 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
         rowsBox->setVisible(mode != QueryMode::Hidden);
         area->setVisible(rowsShown);
         scroll->setVisible(rowsShown);
-        marker->setVisible(rowsShown && rows->selected() >= 0);
+        marker->setVisible(rowsShown);
         add->setVisible(rowsShown);
         remove->setVisible(rowsShown);
         advanced->setVisible(mode != QueryMode::Hidden);

@@ -313,6 +313,51 @@ TEST_F(LauncherDialogs, QueryOfAnSqlItemNeedsAQueryToOverride) {
     EXPECT_EQ(set.Items[1].RI_QUERY, 'O');
 }
 
+// The form holds still while a user works in it: the usage list shows its
+// whole entry also when the form opens on the advanced text, picking a row
+// or leaving none picked keeps the form's width, and an IsNull row's lists
+// stand in line with those of the rows above it.
+TEST_F(LauncherDialogs, QueryFormHoldsItsShapeWhileRowsArePicked) {
+    Fields fields;
+    fields.names = {"CITY", "QTY"};
+    set.Items[0].RI_QUERY = 'O';
+    set.Items[0].AdvancedFilter = 1;
+    set.Items[0].RI_FILTER = "QTY>5";
+    whenModal("frmQuery", [](QDialog* d) {
+        auto* usage = find<QComboBox>(d, "cboFilterUsage");
+        EXPECT_EQ(usage->currentText(), QStringLiteral("Override Saved Query"));
+        EXPECT_GE(usage->width(), usage->fontMetrics().horizontalAdvance(usage->currentText()));
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runQueryDialog(nullptr, set, {}, fields));
+
+    set.CurrentItem = 1;  // an SQL item: its rows offer IsNull
+    set.Items[1].RI_QUERY = 'O';
+    set.Items[1].RI_FILTER = "CITY = 'Paris'";
+    whenModal("frmQuery", [](QDialog* d) {
+        const int unpicked = d->width();
+        find<QLineEdit>(d, "txtQueryValue1")->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(d->width(), unpicked);
+        clickOn(d, "cmdAddQuery");
+        pick(d, "cboFieldList2", 1);
+        pick(d, "cboOperators2", 9);  // IsNull
+        QApplication::processEvents();
+        EXPECT_FALSE(find<QLineEdit>(d, "txtQueryValue2")->isVisible());
+        for (const char* column : {"cboFieldList", "cboNot", "cboOperators"}) {
+            const QRect above = find<QComboBox>(d, (std::string(column) + "1").c_str())->geometry();
+            const QRect isNull = find<QComboBox>(d, (std::string(column) + "2").c_str())->geometry();
+            EXPECT_EQ(isNull.left(), above.left()) << column;
+            EXPECT_EQ(isNull.width(), above.width()) << column;
+        }
+        clickOn(d, "cmdRemoveQuery");
+        QApplication::processEvents();
+        EXPECT_EQ(d->width(), unpicked);
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runQueryDialog(nullptr, set, {}, fields));
+}
+
 // Rows shown anew (another usage picked, the Advanced box cleared) start
 // empty, and OK stores what they then show, not what they held before;
 // the form, grown by them, stays in the middle of the screen.
