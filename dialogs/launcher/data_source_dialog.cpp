@@ -23,7 +23,8 @@ bool runDataSourceDialog(QWidget* owner, ReportSet& set, const SavedReportSettin
     password->setText(qt(item->Password));
     QObject::connect(control<QPushButton>(d, "cmdDataSource"), &QPushButton::clicked, d, [=, &set, &access] {
         const ReportAnswer answer = access.chooseDataSource(*item);
-        if (!answer.error.empty()) launcherBox(kMsgInformation, answer.error + "\rcmdDataSource", kLauncherCaption);
+        if (!answer.error.empty())
+            launcherBox(kMsgInformation | kMsgNoIcon, answer.error + "\rcmdDataSource", kLauncherCaption);
         takeChosen(dataSource, answer.text);
         set.Changed = true;
     });

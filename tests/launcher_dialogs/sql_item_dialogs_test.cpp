@@ -163,7 +163,8 @@ TEST_P(SqlItemDialogs, AReportThatDoesNotOpenIsTold) {
     EXPECT_FALSE(runDataSourceDialog(nullptr, set, saved, access));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("\rcmdDataSource"), std::string::npos);
-    EXPECT_TRUE(set.Changed);  // "..." counts as a change even when cancelled
+    EXPECT_EQ(messages.shown[0].type, kMsgInformation | kMsgNoIcon);  // the library's words, no icon
+    EXPECT_TRUE(set.Changed);                                         // "..." counts as a change even when cancelled
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlItemDialogs, ::testing::ValuesIn(kz::test::sqlDatabases()),
