@@ -176,6 +176,14 @@ int messageDialog(QWidget* owner, int type, std::string_view text, std::string_v
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(frame);
     layout->addLayout(buttons);
+    // A short text does not make the box narrower than its caption: the
+    // window manager would cut the title ("Batchs...uncher"). Title bars
+    // set their text in bold, and keep room for the window icon and the
+    // buttons beside it.
+    QFont titleFont = dlg.font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    dlg.setMinimumWidth(titleMetrics.horizontalAdvance(dlg.windowTitle()) + 8 * titleMetrics.height());
     dlg.adjustSize();
     // The viewers' boxes stand in the middle of the screen, as their
     // dialogs do: their main window is hidden or minimised during a run.

@@ -119,6 +119,27 @@ TEST(MessageDialog, EachLineOfTheTextStaysOneLine) {
     EXPECT_LT(textHeight, lineHeight * 5);  // four lines, none broken
 }
 
+// A box of a short text is still as wide as its caption needs in the
+// title bar, so that the window manager does not cut the caption.
+TEST(MessageDialog, AShortTextKeepsTheWholeCaptionInTheTitleBar) {
+    TestHook hook;
+    const QString caption = QStringLiteral("Batchstart Launcher");
+    int boxWidth = 0, captionWidth = 0;
+    hook.answerMessage(1);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->windowTitle() != caption) continue;
+            QFont bold = w->font();
+            bold.setBold(true);
+            boxWidth = w->width();
+            captionWidth = QFontMetrics(bold).horizontalAdvance(caption);
+        }
+    });
+    kz::ui::messageDialog(nullptr, kz::kMsgInformation, "/x.set\nFile not found.", kz::ui::fromQt(caption));
+    EXPECT_GT(captionWidth, 0);
+    EXPECT_GE(boxWidth, captionWidth + 100);  // the caption and the title bar's icon and buttons
+}
+
 class TemplateDialog : public ::testing::Test {
 protected:
     void SetUp() override {
