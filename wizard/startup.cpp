@@ -68,7 +68,26 @@ bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n")
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& args, WizardState& state) {
+void ParseCommandLine(const std::vector<std::string>& given, WizardState& state) {
+    // The three paths, each ended by ";", come as three arguments from the
+    // designer; written as one ("in;script;master;"), they are split there.
+    std::vector<std::string> args = given;
+    if (given.size() == 1) {
+        const std::string& line = given[0];
+        const std::size_t first = line.find(';');
+        if (first != std::string::npos && first + 1 < line.size()) {
+            args.clear();
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t end = line.find(';', at);
+                if (end == std::string::npos) {
+                    args.push_back(line.substr(at));
+                    break;
+                }
+                args.push_back(line.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+    }
     std::string master;
     state.inputPath = args.size() > 0 ? withoutSemicolon(args[0]) : std::string();
     state.scriptPath = args.size() > 1 ? withoutSemicolon(args[1]) : std::string();

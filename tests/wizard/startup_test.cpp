@@ -36,6 +36,15 @@ TEST(WizardStartup, ArgumentsKeepTheirCaseAndSplitTheMasterPath) {
     EXPECT_EQ(s.masterFileName, "Customer.dbf");
     EXPECT_EQ(s.masterBaseName, "CUSTOMER");
 
+    // The same paths written as one argument, as a command line does.
+    WizardState one;
+    ParseCommandLine({"/tmp/Wiz/wzi1.tmp;/tmp/Wiz/wzo2.tmp;/data/Sales/Customer.dbf;"}, one);
+    EXPECT_EQ(one.inputPath, "/tmp/Wiz/wzi1.tmp");
+    EXPECT_EQ(one.scriptPath, "/tmp/Wiz/wzo2.tmp");
+    EXPECT_EQ(one.masterDir, "/data/Sales/");
+    EXPECT_EQ(one.masterFileName, "Customer.dbf");
+    EXPECT_EQ(one.masterBaseName, "CUSTOMER");
+
     WizardState none;
     none.appDir = "/opt/kz/";
     ParseCommandLine({}, none);
