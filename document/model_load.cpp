@@ -272,6 +272,11 @@ public:
         int slot = -1;
         if (!openTableSearching(c.masterPath, candidates, true, c.alias, slot)) return false;
         storedTables[0] = slot;
+        // The table opens under its default alias; the report's expressions
+        // name it by the alias it was saved with.
+        if (kz::TableSlot* master = model.Slot(0); master && !c.alias.empty()) {
+            master->alias = c.alias.substr(0, 8);
+        }
         return true;
     }
 
@@ -361,6 +366,7 @@ public:
             if ((e.fieldFlags & kz::kFfTypeMask) != type && !takesDatetimeColumn(e, type)) continue;
             e.name = f.name;  // the stored letter case
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
+            e.format2 = f.entry.field.pic2;  // a date-time's time part, a time's format
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
             e.optionFlags = f.entry.field.flags3;
@@ -544,6 +550,14 @@ public:
         }
         if (sc.low32 && *sc.low32 >= 0) model.scopeLowField = current(*sc.low32);
         if (sc.high32 && *sc.high32 >= 0) model.scopeHighField = current(*sc.high32);
+        // The texts the Master Table dialog shows and compares against: a
+        // bound taken from a field has none, the others read as the user
+        // would type them.
+        for (const bool high : {false, true}) {
+            const bool fromField = (high ? model.scopeHighField : model.scopeLowField) >= 0;
+            model.expressions().setStoredScopeText(model, high ? 1 : 0,
+                                                   fromField ? std::string() : model.FormatScopeValue(high, 0));
+        }
     }
 
     // A related table: its link field (a placeholder kept out of the layout
