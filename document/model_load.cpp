@@ -95,6 +95,7 @@ public:
     ModelLoadResult res;
     std::vector<std::pair<int, std::int32_t>> pendingSources;  // entry, stored source
     std::vector<std::pair<int, ParameterData>> parameters;
+    int parametersRead = 0;
     std::vector<std::pair<const kz::FieldEntry*, std::int32_t>> conditionKinds;  // total, stored condition kind
     int currentTable = 0;               // the table placed data fields are matched in
     std::array<int, 100> storedTables;  // stored table number -> slot, -1 none
@@ -753,6 +754,8 @@ public:
         // is compiled again after the read, with its message.
         if (kz::expr::recompileField(model, *e, true) != 0) e->code.clear();
         if (c.parameter) {
+            // The file keeps the parameters in their prompt order.
+            e->promptOrder = parametersRead++;
             doc.entryParameters.emplace_back(e, *c.parameter);
             if (c.parameter->validation) parameters.emplace_back(index, *c.parameter);
         }
@@ -1359,6 +1362,15 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         for (std::size_t guard = 0; head && guard <= model.fields.size(); ++guard, head = head->evalNext)
             emitEntry(head, levelChain);
     };
+    // The parameters first, in their prompt order: the file has no other
+    // place for it, and a constant reads nothing that must come before it.
+    std::vector<const kz::FieldEntry*> parameters;
+    for (const auto& f : model.fields)
+        if ((f->fieldFlags & kz::kFfCalculation) && !f->isDuplicate() && !f->isTotal() && (f->optionFlags & 0x10u))
+            parameters.push_back(f.get());
+    std::stable_sort(parameters.begin(), parameters.end(),
+                     [](const kz::FieldEntry* a, const kz::FieldEntry* b) { return a->promptOrder < b->promptOrder; });
+    for (const kz::FieldEntry* p : parameters) emitEntry(p, false);
     emitChain(model.chains.tableFreeChain, false);
     for (const auto& f : masterFields) c.items.push_back(f);
     for (int level = 0; level < kz::kMaxTables; ++level) {

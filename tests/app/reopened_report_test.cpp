@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 #include "app/kz_app.h"
 #include "dialogs/data/master_table_dialog.h"
+#include "dialogs/params/parameter_field_dialogs.h"
+#include "dialogs/params/parameter_fields.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "model/composite.h"
@@ -38,6 +41,7 @@ using test::click;
 using test::control;
 using test::press;
 using test::type;
+using test::typeInto;
 using test::whenUp;
 
 constexpr const char* kNames[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Ford",
@@ -211,6 +215,48 @@ TEST_F(ReopenedReport, MasterAliasIndexScopeAndTimeFormatComeBackAsSaved) {
     EXPECT_EQ(messages, std::vector<std::string>{});
     EXPECT_EQ(withoutTimes(report), saved);
     EXPECT_EQ(viewerRows("second"), rows);
+}
+
+// The parameters' prompt order set in the Parameter Fields list is the
+// order the reopened report lists and asks them in.
+TEST_F(ReopenedReport, TheParametersComeBackInTheirPromptOrder) {
+    fields::EditorSettings editor;
+    const auto names = [](CKzDoc& doc) {
+        std::vector<std::string> out;
+        for (const FieldEntry* e : params::FillParameterList(*doc.RecordModel())) out.push_back(e->name);
+        return out;
+    };
+    {
+        CKzApp app(ProgramKind{}, folder.binFolder());
+        ASSERT_TRUE(app.InitInstance({report.string()}));
+        CKzDoc& doc = *app.document();
+        whenUp("DEditParam", [](QDialog* first) {
+            typeInto(first, 1015, "CharP");
+            typeInto(first, 1037, "\"abc\"");
+            whenUp("DParamFld", [](QDialog* list) {
+                whenUp("DEditParam", [](QDialog* second) {
+                    typeInto(second, 1015, "NumP");
+                    typeInto(second, 1037, "5");
+                    press(second, 1);
+                });
+                press(list, 1033);  // New
+                press(list, 1027);  // Move Up: NumP first
+                auto* lines = control<QListWidget>(list, 1044);
+                ASSERT_EQ(lines->count(), 2);
+                EXPECT_EQ(lines->item(0)->text(), "NumP");
+                press(list, 2);
+            });
+            press(first, 1);
+        });
+        EXPECT_TRUE(params::runParameterFieldDialog(nullptr, doc, editor));
+        EXPECT_EQ(names(doc), (std::vector<std::string>{"NumP", "CharP"}));
+        ASSERT_EQ(doc.SaveReportFile(report), Outcome::Done);
+        doc.modified = false;
+    }
+    CKzApp app(ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({report.string()}));
+    EXPECT_EQ(names(*app.document()), (std::vector<std::string>{"NumP", "CharP"}));
+    EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 }  // namespace
