@@ -34,6 +34,7 @@
 #include "sql/sql_tables.h"
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace kz::doc {
@@ -1162,6 +1163,92 @@ std::vector<StreamItem> relationsFromSlots(const ReportContent& c, kz::CKzCompos
     return relations;
 }
 
+bool isParameterEntry(const kz::FieldEntry& e) {
+    return (e.fieldFlags & kz::kFfCalculation) && !e.isDuplicate() && !e.isTotal() && (e.optionFlags & 0x10u);
+}
+
+// Whether the entry reads the field (its code, a total's condition, the
+// source of a total or duplicate).
+bool entryReads(const kz::FieldEntry& e, int field) {
+    if ((e.isTotal() || e.isDuplicate()) && e.sourceIndex == field) return true;
+    if (e.isTotal() && !e.totalCondCode.empty() && kz::expr::codeRefersToField(e.totalCondCode, field)) return true;
+    if (const auto* code = kz::expr::entryCode(e); code && !code->empty() && kz::expr::codeRefersToField(*code, field))
+        return true;
+    return false;
+}
+
+// The reader makes the entries in the order it meets them: a related
+// table's fields when it opens the table, a calculation, total or
+// duplicate at its record. Written in the order of the field list (as far
+// as what each reads allows), the reopened report numbers its fields as
+// the saved one did, and a save after the reopen writes the same bytes.
+// A unit is one entry's record, or a related table with its placed fields;
+// a unit moves before the one in front of it when it comes earlier in the
+// field list and does not read it.
+void keepFieldListOrder(const kz::CKzComposite& model, std::vector<StreamItem>& items, const std::vector<int>& owner,
+                        std::size_t fixedPrefix) {
+    if (owner.size() != items.size() || fixedPrefix > items.size()) return;
+    struct Unit {
+        int owner;  // entry index, or -2 - slot
+        std::size_t first, count;
+        int key;
+    };
+    auto firstFieldOf = [&](int slot) {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (!model.fields[i]->isDuplicate() && !(model.fields[i]->fieldFlags & kz::kFfCalculation) &&
+                !model.fields[i]->isTotal() && model.fields[i]->tableSlot == slot)
+                return static_cast<int>(i);
+        return std::numeric_limits<int>::max();
+    };
+    std::vector<Unit> units;
+    for (std::size_t i = fixedPrefix; i < items.size(); ++i) {
+        if (owner[i] == -1) {
+            if (units.empty()) return;  // a placed field that belongs to no table: leave the order alone
+            ++units.back().count;
+            continue;
+        }
+        units.push_back({owner[i], i, 1, owner[i] >= 0 ? owner[i] : firstFieldOf(-2 - owner[i])});
+    }
+    auto slotOfField = [&](int field) {
+        const kz::FieldEntry* f = model.GetFieldEntry(field);
+        return f ? static_cast<int>(f->tableSlot) : -1;
+    };
+    // Whether unit b must stay after unit a.
+    auto needs = [&](const Unit& b, const Unit& a) {
+        if (b.owner >= 0) {
+            const kz::FieldEntry* e = model.GetFieldEntry(b.owner);
+            if (!e) return true;
+            if (a.owner >= 0) {
+                // Parameters keep their prompt order, which only their order in the file carries.
+                const kz::FieldEntry* before = model.GetFieldEntry(a.owner);
+                if (before && isParameterEntry(*e) && isParameterEntry(*before)) return true;
+                return entryReads(*e, a.owner);
+            }
+            const int slot = -2 - a.owner;
+            for (std::size_t i = 0; i < model.fields.size(); ++i)
+                if (model.fields[i]->tableSlot == slot && entryReads(*e, static_cast<int>(i))) return true;
+            return false;
+        }
+        const kz::TableSlot* t = model.Slot(-2 - b.owner);
+        if (!t) return true;
+        if (a.owner >= 0) return t->linkField == a.owner;
+        return slotOfField(t->linkField) == -2 - a.owner;
+    };
+    bool moved = true;
+    for (std::size_t pass = 0; moved && pass <= units.size(); ++pass) {
+        moved = false;
+        for (std::size_t k = 1; k < units.size(); ++k)
+            if (units[k].key < units[k - 1].key && !needs(units[k], units[k - 1])) {
+                std::swap(units[k], units[k - 1]);
+                moved = true;
+            }
+    }
+    std::vector<StreamItem> out(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(fixedPrefix));
+    for (const Unit& u : units)
+        for (std::size_t i = 0; i < u.count; ++i) out.push_back(std::move(items[u.first + i]));
+    items = std::move(out);
+}
+
 }  // namespace
 
 std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDoc& doc, const kz::CKzComposite& model) {
@@ -1327,13 +1414,20 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) return i;
         return -1;
     };
+    // What each item stands for: the entry it makes (>= 0), the related
+    // table it opens (-2 - slot), or a placed data field (-1).
+    std::vector<int> itemOwner;
     auto emitRelation = [&](std::size_t k) {
         if (relationDone[k]) return;
         relationDone[k] = true;
         c.items.push_back(relations[k]);
         const int slot = slotOfRelation(std::get<RelatedTableItem>(relations[k].item));
+        itemOwner.push_back(-2 - std::max(slot, 0));
         for (const auto& [fieldSlot, f] : tableFields)
-            if (fieldSlot == slot) c.items.push_back({f});
+            if (fieldSlot == slot) {
+                c.items.push_back({f});
+                itemOwner.push_back(-1);
+            }
     };
     auto linkCalculation = [&](const RelatedTableItem& r) -> int {
         if (!(r.linkType & kz::kFfCalculation)) return -1;
@@ -1352,6 +1446,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         StreamItem item = entryRecords[static_cast<std::size_t>(recordOf[static_cast<std::size_t>(i)])];
         item.chainMark = item.chainMark || levelChain;
         c.items.push_back(std::move(item));
+        itemOwner.push_back(i);
         for (std::size_t k = 0; k < relations.size(); ++k)
             if (!relationDone[k] && linkCalculation(std::get<RelatedTableItem>(relations[k].item)) == i) {
                 relations[k].chainMark = true;  // a relation among the calculations
@@ -1370,9 +1465,14 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             parameters.push_back(f.get());
     std::stable_sort(parameters.begin(), parameters.end(),
                      [](const kz::FieldEntry* a, const kz::FieldEntry* b) { return a->promptOrder < b->promptOrder; });
+    // The master table's placed fields first: they make no entry, and the
+    // records after a related table's are that table's.
+    for (const auto& f : masterFields) {
+        c.items.push_back(f);
+        itemOwner.push_back(-1);
+    }
     for (const kz::FieldEntry* p : parameters) emitEntry(p, false);
     emitChain(model.chains.tableFreeChain, false);
-    for (const auto& f : masterFields) c.items.push_back(f);
     for (int level = 0; level < kz::kMaxTables; ++level) {
         std::vector<int> slots;
         model.ResetRelationTreeWalk();
@@ -1403,6 +1503,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // its list order, and so does a relation whose table is not open.
     for (const auto& e : model.fields) emitEntry(e.get(), false);
     for (std::size_t k = 0; k < relations.size(); ++k) emitRelation(k);
+    keepFieldListOrder(model, c.items, itemOwner, masterFields.size());
     if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
     for (int i = 0; i < 8; ++i) {
         c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};

@@ -1,10 +1,11 @@
 // A report saved and opened again is the report that was saved: the master
 // table's alias (named by a calculation), its index and numeric scope set in
-// the Master Table dialog, and a date-time field's time format from the
-// text definition. Saved, reopened in the designer, the Master Table
-// dialog shows what was set and its OK changes nothing: saved again, the
-// report's records are the first save's (its time stamps aside), and the
-// viewer prints the same rows after each save.
+// the Master Table dialog, a parameter made after the calculation, and a
+// date-time field's time format from the text definition. Saved, reopened
+// in the designer, the dialogs show what was set and their OK changes
+// nothing: saved again, the report's records are the first save's (its
+// time stamps aside), and the viewer prints the same rows after each save.
+// The parameters' prompt order comes back too.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -179,6 +180,15 @@ TEST_F(ReopenedReport, MasterAliasIndexScopeAndTimeFormatComeBackAsSaved) {
         EXPECT_TRUE(data::runMasterTableDialog(nullptr, doc, *doc.RecordModel(), settings));
         setFileDialogs(oldFiles);
         ASSERT_EQ(doc.RecordModel()->Slot(0)->alias, "cust");
+        // A parameter made after the calculation: the file must give the
+        // reopened report the same field numbers.
+        whenUp("DEditParam", [](QDialog* d) {
+            typeInto(d, 1015, "CharP");
+            typeInto(d, 1037, "\"abc\"");
+            whenUp("DParamFld", [](QDialog* list) { press(list, 2); });
+            press(d, 1);
+        });
+        EXPECT_TRUE(params::runParameterFieldDialog(nullptr, doc, settings));
         ASSERT_EQ(doc.SaveReportFile(report), Outcome::Done);
         doc.modified = false;
     }
@@ -209,6 +219,11 @@ TEST_F(ReopenedReport, MasterAliasIndexScopeAndTimeFormatComeBackAsSaved) {
             press(d, 1);
         });
         EXPECT_TRUE(data::runMasterTableDialog(nullptr, doc, model, settings));
+        whenUp("DParamFld", [](QDialog* list) {
+            EXPECT_EQ(control<QListWidget>(list, 1044)->count(), 1);
+            press(list, 2);  // Close
+        });
+        params::runParameterFieldDialog(nullptr, doc, settings);
         ASSERT_EQ(doc.SaveReportFile(report), Outcome::Done);
         doc.modified = false;
     }
