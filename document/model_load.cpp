@@ -34,6 +34,7 @@
 #include "sql/sql_tables.h"
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace kz::doc {
@@ -95,6 +96,7 @@ public:
     ModelLoadResult res;
     std::vector<std::pair<int, std::int32_t>> pendingSources;  // entry, stored source
     std::vector<std::pair<int, ParameterData>> parameters;
+    int parametersRead = 0;
     std::vector<std::pair<const kz::FieldEntry*, std::int32_t>> conditionKinds;  // total, stored condition kind
     int currentTable = 0;               // the table placed data fields are matched in
     std::array<int, 100> storedTables;  // stored table number -> slot, -1 none
@@ -272,6 +274,11 @@ public:
         int slot = -1;
         if (!openTableSearching(c.masterPath, candidates, true, c.alias, slot)) return false;
         storedTables[0] = slot;
+        // The table opens under its default alias; the report's expressions
+        // name it by the alias it was saved with.
+        if (kz::TableSlot* master = model.Slot(0); master && !c.alias.empty()) {
+            master->alias = c.alias.substr(0, 8);
+        }
         return true;
     }
 
@@ -361,6 +368,7 @@ public:
             if ((e.fieldFlags & kz::kFfTypeMask) != type && !takesDatetimeColumn(e, type)) continue;
             e.name = f.name;  // the stored letter case
             e.picture = fixCharacterPicture(e.fieldFlags, f.entry.field.pic);
+            e.format2 = f.entry.field.pic2;  // a date-time's time part, a time's format
             e.displayWidth = static_cast<std::int32_t>(f.entry.field.length);
             e.decimals = f.entry.field.decimals;
             e.optionFlags = f.entry.field.flags3;
@@ -544,6 +552,14 @@ public:
         }
         if (sc.low32 && *sc.low32 >= 0) model.scopeLowField = current(*sc.low32);
         if (sc.high32 && *sc.high32 >= 0) model.scopeHighField = current(*sc.high32);
+        // The texts the Master Table dialog shows and compares against: a
+        // bound taken from a field has none, the others read as the user
+        // would type them.
+        for (const bool high : {false, true}) {
+            const bool fromField = (high ? model.scopeHighField : model.scopeLowField) >= 0;
+            model.expressions().setStoredScopeText(model, high ? 1 : 0,
+                                                   fromField ? std::string() : model.FormatScopeValue(high, 0));
+        }
     }
 
     // A related table: its link field (a placeholder kept out of the layout
@@ -739,6 +755,8 @@ public:
         // is compiled again after the read, with its message.
         if (kz::expr::recompileField(model, *e, true) != 0) e->code.clear();
         if (c.parameter) {
+            // The file keeps the parameters in their prompt order.
+            e->promptOrder = parametersRead++;
             doc.entryParameters.emplace_back(e, *c.parameter);
             if (c.parameter->validation) parameters.emplace_back(index, *c.parameter);
         }
@@ -1145,6 +1163,92 @@ std::vector<StreamItem> relationsFromSlots(const ReportContent& c, kz::CKzCompos
     return relations;
 }
 
+bool isParameterEntry(const kz::FieldEntry& e) {
+    return (e.fieldFlags & kz::kFfCalculation) && !e.isDuplicate() && !e.isTotal() && (e.optionFlags & 0x10u);
+}
+
+// Whether the entry reads the field (its code, a total's condition, the
+// source of a total or duplicate).
+bool entryReads(const kz::FieldEntry& e, int field) {
+    if ((e.isTotal() || e.isDuplicate()) && e.sourceIndex == field) return true;
+    if (e.isTotal() && !e.totalCondCode.empty() && kz::expr::codeRefersToField(e.totalCondCode, field)) return true;
+    if (const auto* code = kz::expr::entryCode(e); code && !code->empty() && kz::expr::codeRefersToField(*code, field))
+        return true;
+    return false;
+}
+
+// The reader makes the entries in the order it meets them: a related
+// table's fields when it opens the table, a calculation, total or
+// duplicate at its record. Written in the order of the field list (as far
+// as what each reads allows), the reopened report numbers its fields as
+// the saved one did, and a save after the reopen writes the same bytes.
+// A unit is one entry's record, or a related table with its placed fields;
+// a unit moves before the one in front of it when it comes earlier in the
+// field list and does not read it.
+void keepFieldListOrder(const kz::CKzComposite& model, std::vector<StreamItem>& items, const std::vector<int>& owner,
+                        std::size_t fixedPrefix) {
+    if (owner.size() != items.size() || fixedPrefix > items.size()) return;
+    struct Unit {
+        int owner;  // entry index, or -2 - slot
+        std::size_t first, count;
+        int key;
+    };
+    auto firstFieldOf = [&](int slot) {
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (!model.fields[i]->isDuplicate() && !(model.fields[i]->fieldFlags & kz::kFfCalculation) &&
+                !model.fields[i]->isTotal() && model.fields[i]->tableSlot == slot)
+                return static_cast<int>(i);
+        return std::numeric_limits<int>::max();
+    };
+    std::vector<Unit> units;
+    for (std::size_t i = fixedPrefix; i < items.size(); ++i) {
+        if (owner[i] == -1) {
+            if (units.empty()) return;  // a placed field that belongs to no table: leave the order alone
+            ++units.back().count;
+            continue;
+        }
+        units.push_back({owner[i], i, 1, owner[i] >= 0 ? owner[i] : firstFieldOf(-2 - owner[i])});
+    }
+    auto slotOfField = [&](int field) {
+        const kz::FieldEntry* f = model.GetFieldEntry(field);
+        return f ? static_cast<int>(f->tableSlot) : -1;
+    };
+    // Whether unit b must stay after unit a.
+    auto needs = [&](const Unit& b, const Unit& a) {
+        if (b.owner >= 0) {
+            const kz::FieldEntry* e = model.GetFieldEntry(b.owner);
+            if (!e) return true;
+            if (a.owner >= 0) {
+                // Parameters keep their prompt order, which only their order in the file carries.
+                const kz::FieldEntry* before = model.GetFieldEntry(a.owner);
+                if (before && isParameterEntry(*e) && isParameterEntry(*before)) return true;
+                return entryReads(*e, a.owner);
+            }
+            const int slot = -2 - a.owner;
+            for (std::size_t i = 0; i < model.fields.size(); ++i)
+                if (model.fields[i]->tableSlot == slot && entryReads(*e, static_cast<int>(i))) return true;
+            return false;
+        }
+        const kz::TableSlot* t = model.Slot(-2 - b.owner);
+        if (!t) return true;
+        if (a.owner >= 0) return t->linkField == a.owner;
+        return slotOfField(t->linkField) == -2 - a.owner;
+    };
+    bool moved = true;
+    for (std::size_t pass = 0; moved && pass <= units.size(); ++pass) {
+        moved = false;
+        for (std::size_t k = 1; k < units.size(); ++k)
+            if (units[k].key < units[k - 1].key && !needs(units[k], units[k - 1])) {
+                std::swap(units[k], units[k - 1]);
+                moved = true;
+            }
+    }
+    std::vector<StreamItem> out(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(fixedPrefix));
+    for (const Unit& u : units)
+        for (std::size_t i = 0; i < u.count; ++i) out.push_back(std::move(items[u.first + i]));
+    items = std::move(out);
+}
+
 }  // namespace
 
 std::vector<std::pair<const void*, PlacedEntry>> currentEntryLayouts(const CKzDoc& doc, const kz::CKzComposite& model) {
@@ -1310,13 +1414,20 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
             if (const kz::TableSlot* s = model.Slot(i); s && s->tableNumber == r.table) return i;
         return -1;
     };
+    // What each item stands for: the entry it makes (>= 0), the related
+    // table it opens (-2 - slot), or a placed data field (-1).
+    std::vector<int> itemOwner;
     auto emitRelation = [&](std::size_t k) {
         if (relationDone[k]) return;
         relationDone[k] = true;
         c.items.push_back(relations[k]);
         const int slot = slotOfRelation(std::get<RelatedTableItem>(relations[k].item));
+        itemOwner.push_back(-2 - std::max(slot, 0));
         for (const auto& [fieldSlot, f] : tableFields)
-            if (fieldSlot == slot) c.items.push_back({f});
+            if (fieldSlot == slot) {
+                c.items.push_back({f});
+                itemOwner.push_back(-1);
+            }
     };
     auto linkCalculation = [&](const RelatedTableItem& r) -> int {
         if (!(r.linkType & kz::kFfCalculation)) return -1;
@@ -1335,6 +1446,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         StreamItem item = entryRecords[static_cast<std::size_t>(recordOf[static_cast<std::size_t>(i)])];
         item.chainMark = item.chainMark || levelChain;
         c.items.push_back(std::move(item));
+        itemOwner.push_back(i);
         for (std::size_t k = 0; k < relations.size(); ++k)
             if (!relationDone[k] && linkCalculation(std::get<RelatedTableItem>(relations[k].item)) == i) {
                 relations[k].chainMark = true;  // a relation among the calculations
@@ -1345,8 +1457,22 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         for (std::size_t guard = 0; head && guard <= model.fields.size(); ++guard, head = head->evalNext)
             emitEntry(head, levelChain);
     };
+    // The parameters first, in their prompt order: the file has no other
+    // place for it, and a constant reads nothing that must come before it.
+    std::vector<const kz::FieldEntry*> parameters;
+    for (const auto& f : model.fields)
+        if ((f->fieldFlags & kz::kFfCalculation) && !f->isDuplicate() && !f->isTotal() && (f->optionFlags & 0x10u))
+            parameters.push_back(f.get());
+    std::stable_sort(parameters.begin(), parameters.end(),
+                     [](const kz::FieldEntry* a, const kz::FieldEntry* b) { return a->promptOrder < b->promptOrder; });
+    // The master table's placed fields first: they make no entry, and the
+    // records after a related table's are that table's.
+    for (const auto& f : masterFields) {
+        c.items.push_back(f);
+        itemOwner.push_back(-1);
+    }
+    for (const kz::FieldEntry* p : parameters) emitEntry(p, false);
     emitChain(model.chains.tableFreeChain, false);
-    for (const auto& f : masterFields) c.items.push_back(f);
     for (int level = 0; level < kz::kMaxTables; ++level) {
         std::vector<int> slots;
         model.ResetRelationTreeWalk();
@@ -1377,6 +1503,7 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
     // its list order, and so does a relation whose table is not open.
     for (const auto& e : model.fields) emitEntry(e.get(), false);
     for (std::size_t k = 0; k < relations.size(); ++k) emitRelation(k);
+    keepFieldListOrder(model, c.items, itemOwner, masterFields.size());
     if (c.textFile && textFileAttached) c.textFile->fields = std::move(textFileFields);
     for (int i = 0; i < 8; ++i) {
         c.sorts[i] = SortOrder{doc.sortFields[i], doc.sortDirections[i]};

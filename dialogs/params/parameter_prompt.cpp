@@ -1,5 +1,7 @@
 #include "dialogs/params/parameter_prompt.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "dialogs/fields/purge.h"
@@ -66,6 +68,11 @@ std::string formatParameter(const CKzDoc& doc, const CKzComposite& model, const 
     if (!ownPicture) format.picture = picture;
     // A number is shown whole, whatever width the default value gave it.
     if (e.valueType() & kFfNumeric) format.width = std::max<std::uint32_t>(format.width, 20);
+    // A character value is shown as it is, however wide the field prints.
+    if (!(e.valueType() & (kFfNumeric | kFfLogical | kFfDate | kFfDateTime | kFfTime | kFfMemo)))
+        format.width = std::max<std::uint32_t>(
+            format.width,
+            static_cast<std::uint32_t>(::strnlen(reinterpret_cast<const char*>(value.data()), value.size())));
     const formats::FormatContext context = formats::formatContextOf(doc);
     const run::FormatSettings settings = formatSettingsOf(doc, context);
     run::ValueCell cell;
@@ -221,11 +228,14 @@ std::optional<std::string> ParameterPrompt::accept(int i, std::string_view typed
     FieldEntry& e = *l.entry;
     const std::string text = e.exprText;
     const std::vector<std::uint8_t> code = e.code;
+    const std::uint8_t sizeLow = e.resultSizeLow, sizeHigh = e.resultSizeHigh;
     if (expr::setParameterValue(*model_, e, typed) != 0) return typeMessage(e);
     // The design default is kept aside at the first value taken.
     if (!(l.data.options & kReplaceWithInput) && !l.savedText) {
         l.savedText = text;
         l.savedCode = code;
+        l.savedSizeLow = sizeLow;
+        l.savedSizeHigh = sizeHigh;
     }
     l.accepted = true;
     if (l.data.options & kReplaceWithInput) doc_.modified = true;
@@ -237,6 +247,8 @@ std::optional<std::string> ParameterPrompt::revert(int i, std::string* edit) {
     if (l.savedText) {
         l.entry->exprText = *l.savedText;
         l.entry->code = l.savedCode;
+        l.entry->resultSizeLow = l.savedSizeLow;
+        l.entry->resultSizeHigh = l.savedSizeHigh;
     }
     if (l.entry->code.empty()) return stringTableString(kStrInvalidConstant);
     if (edit) *edit = editText(i);
@@ -270,6 +282,8 @@ void ParameterPrompt::restoreDesignDefaults() {
         if (!l.savedText) continue;
         l.entry->exprText = *l.savedText;
         l.entry->code = l.savedCode;
+        l.entry->resultSizeLow = l.savedSizeLow;
+        l.entry->resultSizeHigh = l.savedSizeHigh;
         l.savedText.reset();
         l.accepted = false;
     }

@@ -77,6 +77,7 @@ private:
         bool accepted = false;
         std::optional<std::string> savedText;  // the design default kept aside
         std::vector<std::uint8_t> savedCode;
+        std::uint8_t savedSizeLow = 0, savedSizeHigh = 0;  // the default's value width
     };
     std::vector<std::uint8_t> evaluate(const FieldEntry& e) const;
     std::string formatted(const FieldEntry& e, std::uint32_t picture, bool ownPicture) const;

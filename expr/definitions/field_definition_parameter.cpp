@@ -125,6 +125,11 @@ int setParameterValue(CKzComposite& model, FieldEntry& param, std::string_view t
             u32(std::uint32_t(stored.size() + 1));
             code.insert(code.end(), stored.begin(), stored.end());
             code.push_back(0);
+            // The value's width is the typed text's: the run sizes the
+            // parameter's value buffer by it, so a value longer than the
+            // design default fits.
+            param.resultSizeLow = std::uint8_t(stored.size() & 0xFF);
+            param.resultSizeHigh = std::uint8_t((stored.size() >> 8) & 0xFF);
         }
         text = quoteTextLiteral(stored);
     }
