@@ -35,6 +35,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "run/pass/report_read_fields.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "tests/dialogs/sql_document.h"
@@ -213,7 +214,7 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
     doc.sortDirections[0] = 1;
     EXPECT_EQ(tables.BuildSelectStatement(sql::BuildMode::Display).text.find("order by"), std::string::npos);
     // The display form's line ends as the edit shows them.
-    std::string sent = doc::reportStatementText(model, sql::BuildMode::Display);
+    std::string sent = run::statementTheRunSends(doc, model, sql::BuildMode::Display);
     ASSERT_NE(sent.find("orders"), std::string::npos) << sent;
     // (by its place in the select list where ORDER BY takes no expression)
     EXPECT_NE(sent.find("(\"orders\".\"total\" * 2)"), std::string::npos) << sent;
@@ -228,7 +229,22 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
         EXPECT_TRUE(d->isVisible());
         click(d, 1);
     });
-    EXPECT_TRUE(showSqlStatement(nullptr, model));
+    EXPECT_TRUE(showSqlStatement(nullptr, doc, model));
+}
+
+TEST_P(SqlTableDialogs, ShowSqlSelectsOnlyTheColumnsTheReportReads) {
+    // The instant report leaves the memo column off its page, and no sort,
+    // group or query names it: the run leaves it on the server, and the
+    // statement shown is the one sent.
+    ASSERT_NE(model.FindFieldByName("memo"), nullptr);
+    std::string shown;
+    whenModal("DShowSQL", [&](QDialog* d) {
+        shown = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 201))->toPlainText().toStdString();
+        click(d, 1);
+    });
+    EXPECT_TRUE(showSqlStatement(nullptr, doc, model));
+    EXPECT_NE(shown.find("\"order_id\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\"memo\""), std::string::npos) << shown;
 }
 
 // A data source without tables: the notice names it and its database under
