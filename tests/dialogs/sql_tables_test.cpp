@@ -138,6 +138,34 @@ TEST_P(SqlTableDialogs, TheStatementEditorRefusesAnEmptyStatement) {
     EXPECT_EQ(statement, "select name from customers");
 }
 
+// A calculation over a master table's field depends on it: Clear is
+// disabled, as it is for a join through one of its fields.
+TEST_P(SqlTableDialogs, ClearIsDisabledWhileACalculationUsesTheMasterTable) {
+    bool clearEnabled = true;
+    whenModal("SqlDatabase", [&](QDialog* d) {
+        clearEnabled = ui::dialogItem(d, 226)->isEnabled();
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_TRUE(clearEnabled);  // nothing depends on the master table yet
+    expr::FieldDefinitionRequest req;
+    req.name = "DOUBLED";
+    req.expression = "TOTAL * 2";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0);
+    expr::applyFieldDefinition(model, req);
+    std::vector<std::uint32_t> flags;
+    for (const auto& f : model.fields) flags.push_back(f->fieldFlags);
+    whenModal("SqlDatabase", [&](QDialog* d) {
+        clearEnabled = ui::dialogItem(d, 226)->isEnabled();
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_FALSE(clearEnabled);
+    // The look leaves no mark behind.
+    for (std::size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(model.fields[i]->fieldFlags, flags[i]) << i;
+}
+
 TEST_P(SqlTableDialogs, MasterTableCancelKeepsTheBytesAndOkReplacesTheTable) {
     const doc::Bytes before = reportBytes(doc);
     // A refused alias keeps the dialog open on the alias; Cancel then
