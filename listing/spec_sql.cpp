@@ -10,6 +10,7 @@
 #include "listing/spec_common.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "run/pass/report_read_fields.h"
 #include "sql/sql_tables.h"
 
 namespace kz::listing {
@@ -86,13 +87,13 @@ void writeSqlSourceInformation(SpecWriter& w, const ListingInput& in) {
 }
 
 void writeSqlSelectStatement(SpecWriter& w, const ListingInput& in) {
-    const sql::SqlTables* tables = sql::SqlTables::of(in.model);
-    if (!tables) return;
+    if (!sql::SqlTables::of(in.model)) return;
     w.newLine();
     w.newLine();
     w.padBlanks(8);
     w.putString("SELECT STATEMENT");
-    wrapped(w, tables->BuildSelectStatement(sql::BuildMode::Listing).text, 8, 10);
+    // The statement as a run sends it: only the columns the report reads.
+    wrapped(w, run::statementTheRunSends(in.doc, in.model, sql::BuildMode::Listing), 8, 10);
 }
 
 void writeSqlFieldDataTypes(SpecWriter& w, const ListingInput& in) {

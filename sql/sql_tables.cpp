@@ -454,10 +454,12 @@ SelectRequest SqlTables::request(BuildMode mode) const {
         c.calculation = (e.fieldFlags & (kFfCalculation | kFfUserDefined)) != 0 || e.isTotal();
         if (c.calculation) c.table = -1;
         c.used = inPass ? e.value != nullptr && (e.fieldFlags & m.engine.evalMask) : (e.fieldFlags & kFfUsed) != 0;
-        // A column the run does not read stays on the server.
-        if (inPass && readColumns_ && c.table >= 0 && !c.calculation && !c.duplicate) {
+        // A column the run does not read stays on the server; the forms
+        // shown to the user select what the run would.
+        if (readColumns_ && c.table >= 0 && !c.calculation && !c.duplicate) {
             const std::size_t i = static_cast<std::size_t>(&fp - m.fields.data());
-            if (i >= readColumns_->size() || !(*readColumns_)[i]) c.used = false;
+            const bool read = i < readColumns_->size() && (*readColumns_)[i];
+            c.used = inPass ? c.used && read : read;
         }
         if (const auto sql = calculationSql_.find(&e); sql != calculationSql_.end()) {
             c.sqlText = sql->second.text;

@@ -138,6 +138,7 @@ public:
     // run leaves out those it does not read, though every entry is marked
     // used); nullopt: every used column, as after the run.
     void SetReadColumns(std::optional<std::vector<bool>> columns) { readColumns_ = std::move(columns); }
+    const std::optional<std::vector<bool>>& ReadColumns() const { return readColumns_; }
     // The text of the last pass's statement, as executed.
     const std::string& passStatement() const { return passStatement_; }
     // The last error of a statement or an open, as shown.

@@ -22,6 +22,7 @@
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "run/pass/report_read_fields.h"
+#include "sql/sql_tables.h"
 #include "services/calendar.h"
 #include "services/date_text.h"
 #include "viewer/control_keys.h"
@@ -80,6 +81,21 @@ int dropUnusedEntries(CKzDoc& doc, const RunValues& run, CKzComposite& model) {
     // entry reads. A Tandem relation's key is read from the table file
     // itself, not from the entries.
     run::markFieldsTheReportReads(doc, model);
+    // A report that reads none of its master table's fields still reads
+    // its records: through a data source, the first column stays, so that
+    // the SQL statement has a column to select.
+    auto isMasterColumn = [](const FieldEntry& f) {
+        return f.tableSlot == 0 && !f.isTotal() &&
+               !(f.fieldFlags & (kFfCalculation | kFfUserDefined | kFfDuplicate | kFfLinkField));
+    };
+    if (sql::SqlTables::of(model) && std::none_of(model.fields.begin(), model.fields.end(), [&](const auto& f) {
+            return isMasterColumn(*f) && (f->fieldFlags & kFfUsed);
+        }))
+        for (const auto& f : model.fields)
+            if (isMasterColumn(*f)) {
+                f->fieldFlags |= kFfUsed;
+                break;
+            }
     int dropped = 0;
     for (std::size_t i = model.fields.size(); i-- > 0;) {
         FieldEntry* e = model.fields[i].get();

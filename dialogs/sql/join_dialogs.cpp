@@ -313,7 +313,17 @@ private:
         enable(kIdExact, !form.pairs.empty());
         const bool approximate = form.match != kMatchExact;
         for (int id : {int(kIdHigh), int(kIdLow)}) enable(id, approximate && editor_.approximateEnabled());
-        if (approximate) radio(form.match == kMatchLow ? kIdLow : kIdHigh)->setChecked(true);
+        if (approximate) {
+            radio(form.match == kMatchLow ? kIdLow : kIdHigh)->setChecked(true);
+        } else {
+            // An exact join has no approximate kind: neither is checked.
+            for (int id : {int(kIdHigh), int(kIdLow)}) {
+                QRadioButton* r = radio(id);
+                r->setAutoExclusive(false);
+                r->setChecked(false);
+                r->setAutoExclusive(true);
+            }
+        }
         const int unmatchedId = form.unmatched == kUnmatchedLeft    ? kIdLeft
                                 : form.unmatched == kUnmatchedRight ? kIdRight
                                                                     : kIdNoneUnmatched;

@@ -1,15 +1,19 @@
 #include "dialogs/sql/master_table_sql.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "dialogs/sql/joins.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
+#include "model/field_entry.h"
 #include "model/master_request.h"
 #include "model/table_slot.h"
 #include "sql/sql_tables.h"
 
 namespace kz::sqldlg {
 
-bool masterTableHasDependants(const CKzComposite& model) {
+bool masterTableHasDependants(CKzComposite& model) {
     const TableSlot* master = model.Slot(0);
     const sql::SqlTables* tables = sql::SqlTables::of(model);
     for (int s = 1; master && s < kMaxTables; ++s) {
@@ -21,7 +25,28 @@ bool masterTableHasDependants(const CKzComposite& model) {
             for (const auto& [from, to] : tables->joinPairs(s))
                 if (const FieldEntry* f = model.GetFieldEntry(from); f && f->tableSlot == 0) return true;
     }
-    return false;
+    if (!master) return false;
+    // Any other entry that uses a master table's field (a calculation, a
+    // total, a duplicate): the master table's entries are marked and the
+    // marks spread to what uses them; the marks are then taken off again.
+    constexpr std::uint32_t kMarks = kFfWorkMark | kFfMarked;
+    std::vector<std::uint32_t> before;
+    before.reserve(model.fields.size());
+    for (const auto& f : model.fields) {
+        before.push_back(f->fieldFlags & kMarks);
+        f->fieldFlags &= ~kMarks;
+        if (f->tableSlot == 0 && !f->isDuplicate() && !f->isTotal() && !(f->fieldFlags & kFfCalculation))
+            f->fieldFlags |= kFfWorkMark;
+    }
+    const bool stopped = model.MarkDependentFieldsAndTables(false) != EngineError::Ok;
+    bool used = stopped;
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        FieldEntry& f = *model.fields[i];
+        const bool own = f.tableSlot == 0 && !f.isDuplicate() && !f.isTotal() && !(f.fieldFlags & kFfCalculation);
+        if (!own && (f.fieldFlags & kMarks)) used = true;
+        f.fieldFlags = (f.fieldFlags & ~kMarks) | (i < before.size() ? before[i] : 0);
+    }
+    return used;
 }
 
 namespace {

@@ -33,8 +33,10 @@ data::MasterOkResult sqlMasterTableOk(CKzDoc& doc, CKzComposite& model, MasterTa
 data::MasterOkResult sqlStatementOk(CKzDoc& doc, CKzComposite& model, sql::SqlTables& tables,
                                     const std::string& statement, fields::CalcPrompts& prompts);
 
-// Whether a related table is joined through a field of the master table
-// (the master table cannot then be cleared).
-bool masterTableHasDependants(const CKzComposite& model);
+// Whether anything depends on the master table: a related table joined
+// through one of its fields, or an entry (a calculation, a total) that uses
+// one (the master table cannot then be cleared). The entries' marks are
+// left as they were.
+bool masterTableHasDependants(CKzComposite& model);
 
 }  // namespace kz::sqldlg

@@ -264,7 +264,7 @@ void SqlCommands::act(int id) {
     case kCmdJoins:
         if (runJoinsDialog(owner_, *doc, *doc->RecordModel(), *sqlTablesOf(doc))) layout_.definitionsChanged();
         break;
-    case kCmdShowSql: showSqlStatement(owner_, *doc->RecordModel()); break;
+    case kCmdShowSql: showSqlStatement(owner_, *doc, *doc->RecordModel()); break;
     case kCmdLimitResult: runLimitResult(owner_, *sqlTablesOf(doc), doc); break;
     case kCmdDataSourcePrefs:
         runDataSourcePrefs(owner_, sqlTablesOf(doc)->session(), SettingsFile(settingsFile_));

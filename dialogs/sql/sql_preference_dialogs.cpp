@@ -13,13 +13,13 @@
 #include "dialogs/sql/sql_dialog_strings.h"
 #include "dialogs/sql/sql_preferences.h"
 #include "document/kz_doc.h"
-#include "document/sql_calculations.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
+#include "run/pass/report_read_fields.h"
 #include "services/settings_file.h"
 #include "sql/sql_session.h"
 #include "sql/sql_tables.h"
@@ -89,8 +89,8 @@ bool runDataSourcePrefs(QWidget* owner, const sql::SqlSession& session, const Se
     return accepted;
 }
 
-bool showSqlStatement(QWidget* owner, CKzComposite& model) {
-    const std::string text = doc::reportStatementText(model, sql::BuildMode::Display);
+bool showSqlStatement(QWidget* owner, const CKzDoc& doc, CKzComposite& model) {
+    const std::string text = run::statementTheRunSends(doc, model, sql::BuildMode::Display);
     if (text.empty()) return false;
     std::unique_ptr<QDialog> dialog = ui::loadDialogTemplate("DShowSQL", owner);
     if (!dialog) return false;

@@ -20,10 +20,10 @@ namespace kz::sqldlg {
 // The Data Source dialog over the owner: OK writes the three settings.
 bool runDataSourcePrefs(QWidget* owner, const sql::SqlSession& session, const SettingsFile& ini);
 
-// Show SQL: the statement in its display form, with the calculations a
-// run would send translated; nothing is shown when the report has none.
-// False when it was not shown.
-bool showSqlStatement(QWidget* owner, CKzComposite& model);
+// Show SQL: the statement in its display form as a run of the report
+// would send it (its calculations translated, only the columns it reads);
+// nothing is shown when the report has none. False when it was not shown.
+bool showSqlStatement(QWidget* owner, const CKzDoc& doc, CKzComposite& model);
 
 // Limit Result: true when OK set a limit (0: none).
 bool runLimitResult(QWidget* owner, sql::SqlTables& tables, CKzDoc* doc = nullptr);

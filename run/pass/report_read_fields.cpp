@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/kz_doc.h"
+#include "document/sql_calculations.h"
 #include "expr/compile/used_fields.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
@@ -85,6 +86,17 @@ std::optional<std::vector<bool>> columnsTheRunReads(const CKzDoc& doc, CKzCompos
     }
     for (std::size_t i = 0; i < marks.size(); ++i) model.fields[i]->fieldFlags = marks[i];
     return read;
+}
+
+std::string statementTheRunSends(const CKzDoc& doc, CKzComposite& model, sql::BuildMode mode) {
+    sql::SqlTables* tables = sql::SqlTables::of(model);
+    if (!tables) return {};
+    doc::TranslateCalcsToSql(model);
+    std::optional<std::vector<bool>> during = tables->ReadColumns();
+    tables->SetReadColumns(columnsTheRunReads(doc, model));
+    std::string text = tables->BuildSelectStatement(mode).text;
+    tables->SetReadColumns(std::move(during));
+    return text;
 }
 
 }  // namespace kz::run

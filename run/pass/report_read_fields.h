@@ -4,7 +4,10 @@
 // in turn. A viewer drops the rest before a run; an SQL run leaves the
 // table columns outside them out of its statement.
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "sql/select_builder.h"
 
 namespace kz {
 class CKzComposite;
@@ -25,5 +28,11 @@ void markFieldsTheReportReads(const CKzDoc& doc, CKzComposite& model);
 // text block (its text may name any field) or export entries (they may
 // name any field). The entries' marks are left as they were.
 std::optional<std::vector<bool>> columnsTheRunReads(const CKzDoc& doc, CKzComposite& model);
+
+// The report's SELECT statement in the given form (the Show SQL dialog's,
+// the listing's) as a run would send it: the calculations translated and
+// only the columns the run reads (columnsTheRunReads). Empty without SQL
+// tables. A run's own choice of columns is left as it was.
+std::string statementTheRunSends(const CKzDoc& doc, CKzComposite& model, sql::BuildMode mode);
 
 }  // namespace kz::run

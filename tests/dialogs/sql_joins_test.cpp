@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -373,6 +374,30 @@ TEST_P(SqlJoins, NewJoinWithItsOptionsStaysOnTheScreen) {
     EXPECT_FALSE(runJoinEditor(&frame, doc, model, tables, 0));
     EXPECT_GT(opened.height(), closed.height());
     EXPECT_TRUE(area.contains(opened)) << opened.top() << "+" << opened.height() << " in " << area.height();
+}
+
+// A second pair makes the join exact: Approximate disabled, and High and
+// Low Match cleared as well as disabled, so the editor shows no match
+// kind that the join does not have.
+TEST_P(SqlJoins, ASecondPairClearsTheApproximateMatchButtons) {
+    whenModal("SqlDRelate", [](QDialog* d) {
+        choose(d, 201, "cust_id");
+        chooseTable(d, "customers");
+        click(d, 214);
+        auto* approximate = qobject_cast<QRadioButton*>(ui::dialogItem(d, 207));
+        auto* high = qobject_cast<QRadioButton*>(ui::dialogItem(d, 208));
+        auto* low = qobject_cast<QRadioButton*>(ui::dialogItem(d, 209));
+        approximate->click();
+        EXPECT_TRUE(high->isChecked());
+        choose(d, 201, "order_id");
+        EXPECT_FALSE(approximate->isEnabled());
+        EXPECT_FALSE(approximate->isChecked());
+        EXPECT_FALSE(high->isEnabled());
+        EXPECT_FALSE(high->isChecked());
+        EXPECT_FALSE(low->isChecked());
+        click(d, 2);
+    });
+    EXPECT_FALSE(runJoinEditor(nullptr, doc, model, tables, 0));
 }
 
 TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {

@@ -35,6 +35,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "run/pass/report_read_fields.h"
 #include "sql/sql_tables.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "tests/dialogs/sql_document.h"
@@ -137,6 +138,34 @@ TEST_P(SqlTableDialogs, TheStatementEditorRefusesAnEmptyStatement) {
     EXPECT_EQ(statement, "select name from customers");
 }
 
+// A calculation over a master table's field depends on it: Clear is
+// disabled, as it is for a join through one of its fields.
+TEST_P(SqlTableDialogs, ClearIsDisabledWhileACalculationUsesTheMasterTable) {
+    bool clearEnabled = true;
+    whenModal("SqlDatabase", [&](QDialog* d) {
+        clearEnabled = ui::dialogItem(d, 226)->isEnabled();
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_TRUE(clearEnabled);  // nothing depends on the master table yet
+    expr::FieldDefinitionRequest req;
+    req.name = "DOUBLED";
+    req.expression = "TOTAL * 2";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0);
+    expr::applyFieldDefinition(model, req);
+    std::vector<std::uint32_t> flags;
+    for (const auto& f : model.fields) flags.push_back(f->fieldFlags);
+    whenModal("SqlDatabase", [&](QDialog* d) {
+        clearEnabled = ui::dialogItem(d, 226)->isEnabled();
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_FALSE(clearEnabled);
+    // The look leaves no mark behind.
+    for (std::size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(model.fields[i]->fieldFlags, flags[i]) << i;
+}
+
 TEST_P(SqlTableDialogs, MasterTableCancelKeepsTheBytesAndOkReplacesTheTable) {
     const doc::Bytes before = reportBytes(doc);
     // A refused alias keeps the dialog open on the alias; Cancel then
@@ -213,7 +242,7 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
     doc.sortDirections[0] = 1;
     EXPECT_EQ(tables.BuildSelectStatement(sql::BuildMode::Display).text.find("order by"), std::string::npos);
     // The display form's line ends as the edit shows them.
-    std::string sent = doc::reportStatementText(model, sql::BuildMode::Display);
+    std::string sent = run::statementTheRunSends(doc, model, sql::BuildMode::Display);
     ASSERT_NE(sent.find("orders"), std::string::npos) << sent;
     // (by its place in the select list where ORDER BY takes no expression)
     EXPECT_NE(sent.find("(\"orders\".\"total\" * 2)"), std::string::npos) << sent;
@@ -228,7 +257,22 @@ TEST_P(SqlTableDialogs, ShowSqlShowsAndCopiesTheStatementTheReportSends) {
         EXPECT_TRUE(d->isVisible());
         click(d, 1);
     });
-    EXPECT_TRUE(showSqlStatement(nullptr, model));
+    EXPECT_TRUE(showSqlStatement(nullptr, doc, model));
+}
+
+TEST_P(SqlTableDialogs, ShowSqlSelectsOnlyTheColumnsTheReportReads) {
+    // The instant report leaves the memo column off its page, and no sort,
+    // group or query names it: the run leaves it on the server, and the
+    // statement shown is the one sent.
+    ASSERT_NE(model.FindFieldByName("memo"), nullptr);
+    std::string shown;
+    whenModal("DShowSQL", [&](QDialog* d) {
+        shown = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 201))->toPlainText().toStdString();
+        click(d, 1);
+    });
+    EXPECT_TRUE(showSqlStatement(nullptr, doc, model));
+    EXPECT_NE(shown.find("\"order_id\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\"memo\""), std::string::npos) << shown;
 }
 
 // A data source without tables: the notice names it and its database under

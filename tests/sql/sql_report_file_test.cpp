@@ -610,6 +610,9 @@ TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
     EXPECT_NE(statement.find("join"), std::string::npos) << statement;
     EXPECT_NE(statement.find("order by"), std::string::npos) << statement;
     EXPECT_NE(statement.find(".\"total\" * 2)"), std::string::npos) << statement;
+    // The statement a run sends: a column the report does not read (no
+    // band, sort, group or join names it) is not selected.
+    EXPECT_EQ(statement.find("shipped_at"), std::string::npos) << statement;
     // The formula and then its translation, each text under its label.
     const std::size_t translation = lineWith("        Translation:");
     ASSERT_LT(translation + 1, lines.size());

@@ -139,6 +139,26 @@ TEST_F(SqlSampleRun, TheSqlFunctionsEvaluateInARun) {
     EXPECT_EQ(row("Greenfield Farms"), "Greenfield Farms\",0,0,6\r") << csv;
 }
 
+// A report that reads no field (texts only) still sends a statement the
+// data source takes: the master table's first column is selected.
+TEST_F(SqlSampleRun, AReportThatReadsNoFieldRunsOverEveryRecord) {
+    writeFile(dir / "texts.spt",
+              "[Report]\nMasterTable=orders\nDataSource=KzSample\n\n[Record]\nTextField=\"row\",F,0,0\n");
+    ASSERT_EQ(make("texts.spt", "texts.kqd"), 0) << readFile(dir / "make.txt");
+    // The export refuses a line without fields; the data source is read.
+    run("kqdrun", keys("texts.kqd", "CSV", (dir / "texts.csv").string()));
+    EXPECT_EQ(readFile(dir / "kqdrun.out").find("Cannot read database"), std::string::npos)
+        << readFile(dir / "kqdrun.out");
+    ASSERT_EQ(run("kqdrun", keys("texts.kqd", "0\nRI_WPTR=K&Z PDF Export", (dir / "texts.pdf").string())), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
+    EXPECT_NE(readFile(dir / "kqdrun.out").find("RO_ECODE=N"), std::string::npos) << readFile(dir / "kqdrun.out");
+    // One line for each of the sample's twelve orders.
+    const std::string text = pdfText((dir / "texts.pdf").string());
+    std::size_t rows = 0;
+    for (std::size_t at = text.find("row"); at != std::string::npos; at = text.find("row", at + 1)) ++rows;
+    EXPECT_EQ(rows, 12u) << text;
+}
+
 // RI_DB reads the report from another database of its data source (one
 // that is not there fails, and is not made); RI_ALIASn names another table
 // for an alias. Each prints the rows the same condition keeps.
