@@ -19,15 +19,16 @@ std::string program(const char* name) { return (buildFolder() / "bin" / name).st
 
 struct Refused {
     const char* bands;  // the definition's bands after its record band
+    const char* sort;   // more sort keys
     const char* said;   // RO_EMSG
 };
 
 // The record band, then the bands of the case; grouped and sorted by city.
-std::string definition(const std::string& master, const char* bands, bool sql) {
+std::string definition(const std::string& master, const char* bands, const char* sort, bool sql) {
     return "[Report]\nMasterTable=" + master + (sql ? "\nDataSource=KzSample" : "") +
            "\n[GroupHeader1]\nCharField=CITY,T,0,0,B\n"
            "[Record]\nCharField=CUSTOMER,F,0.3\nNumField=AMOUNT,F,3.0,,,8,2,0\n" +
-           bands + "[Sort]\nSortField1=CITY\nGroupField1=CITY\n";
+           bands + "[Sort]\nSortField1=CITY\nGroupField1=CITY\n" + sort;
 }
 
 const Refused kCases[] = {
@@ -35,9 +36,13 @@ const Refused kCases[] = {
     // add up the running partial sums.
     {"[GroupFooter1]\nCalcNum=CityTotal,F,4.5,0,,8,2,0,1,AMOUNT,1,E,F\n"
      "[Summary]\nCalcNum=AllCities,F,4.5,0,,8,2,0,1,CityTotal,G,E,F\n",
-     "Unsupported combination of pre-processed totals"},
+     "", "Unsupported combination of pre-processed totals"},
     // A pre-processed total of a second group level the report lacks.
-    {"[GroupFooter1]\nCalcNum=Level2,F,4.5,0,,8,2,0,1,AMOUNT,2,E,F\n", "Pre-processed total at unassigned group level"},
+    {"[GroupFooter1]\nCalcNum=Level2,F,4.5,0,,8,2,0,1,AMOUNT,2,E,F\n", "",
+     "Pre-processed total at unassigned group level"},
+    // A running total as a sort key: it is known only as the report runs.
+    {"[GroupFooter1]\nCalcNum=Running,F,4.5,0,,8,2,0,1,AMOUNT,G,E,T\n", "SortField2=Running\n",
+     "Cannot sort or group on running-total-related field"},
 };
 
 struct PretotalsRefused : ::testing::Test {
@@ -55,9 +60,9 @@ struct PretotalsRefused : ::testing::Test {
             std::system(("cd '" + dir.path().string() + "' && " + env + command + " > log.txt 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string make(const char* bands, bool sql) const {
+    std::string make(const char* bands, const char* sort, bool sql) const {
         const std::string report = (dir / (sql ? "report.kqd" : "report.kzd")).string();
-        writeFile(dir / "report.spt", definition(sql ? "orders" : "orders.dbf", bands, sql));
+        writeFile(dir / "report.spt", definition(sql ? "orders" : "orders.dbf", bands, sort, sql));
         EXPECT_EQ(shell("'" + program("kzsample") + "' report.spt '" + report + "'"), 0) << readFile(dir / "log.txt");
         return report;
     }
@@ -87,13 +92,13 @@ struct PretotalsRefused : ::testing::Test {
 TEST_F(PretotalsRefused, KzdrunRefusesEachRuleBeforeARecordIsRead) {
     for (const Refused& c : kCases) {
         SCOPED_TRACE(c.said);
-        expectRefused("kzdrun", make(c.bands, false), c.said);
+        expectRefused("kzdrun", make(c.bands, c.sort, false), c.said);
     }
     // The report's own totals of the amounts run as before.
     const std::string good = make(
         "[GroupFooter1]\nCalcNum=CityTotal,F,4.5,0,,8,2,0,1,AMOUNT,1,E,F\n"
         "[Summary]\nCalcNum=AllAmounts,F,4.5,0,,8,2,0,1,AMOUNT,G,E,F\n",
-        false);
+        "", false);
     EXPECT_EQ(viewer("kzdrun", good, "RI_PRINTER=CSV", (dir / "good.csv").string()), 0) << message("kzdrun");
     EXPECT_TRUE(std::filesystem::exists(dir / "good.csv"));
 }
@@ -107,7 +112,7 @@ TEST_F(PretotalsRefused, KqdrunRefusesThemToo) {
     env += "ODBCSYSINI='" + sql.string() + "' ODBCINI='" + (sql / "odbc.ini").string() + "' ";
     for (const Refused& c : kCases) {
         SCOPED_TRACE(c.said);
-        expectRefused("kqdrun", make(c.bands, true), c.said);
+        expectRefused("kqdrun", make(c.bands, c.sort, true), c.said);
     }
 }
 
