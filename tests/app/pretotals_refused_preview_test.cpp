@@ -4,8 +4,11 @@
 // preview shows.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,20 @@
 namespace kz {
 namespace {
 
-bool previewShown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<PreviewWindow*>(w) && w->isVisible()) return true;
-    return false;
+// Closes a preview as soon as one shows, noting that it did, until done.
+struct PreviewWatch {
+    bool shown = false;
+    bool done = false;
+};
+void closeAnyPreview(const std::shared_ptr<PreviewWatch>& watch) {
+    if (watch->done) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* preview = dynamic_cast<PreviewWindow*>(w); preview && preview->isVisible()) {
+            watch->shown = true;
+            preview->action(kCmdClosePreview)->trigger();
+        }
+    }
+    QTimer::singleShot(20, [watch] { closeAnyPreview(watch); });
 }
 
 TEST(PretotalsRefusedPreview, KzdsPreviewAndPrintSayTheRuleAndShowNothing) {
@@ -51,9 +64,12 @@ TEST(PretotalsRefusedPreview, KzdsPreviewAndPrintSayTheRuleAndShowNothing) {
         return out;
     };
     hook.clear();
+    const auto watch = std::make_shared<PreviewWatch>();
+    closeAnyPreview(watch);
     EXPECT_FALSE(designerPreviewReport(*doc));
+    watch->done = true;
     EXPECT_EQ(texts(), said);
-    EXPECT_FALSE(previewShown());
+    EXPECT_FALSE(watch->shown);
     // Printing straight away (no dialog) on the PDF printer says the same
     // before any job.
     doc->content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
