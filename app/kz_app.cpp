@@ -58,6 +58,28 @@ namespace kz {
 
 namespace {
 
+// While it lives, the program's messages are kept (into a list) rather than
+// shown; with no list it changes nothing.
+class KeptMessages {
+public:
+    explicit KeptMessages(std::vector<std::string>* into) : kept_(into != nullptr) {
+        if (kept_)
+            outer_ = kz::setMessageHandler([into](int, std::string_view text) {
+                into->emplace_back(text);
+                return 0;
+            });
+    }
+    ~KeptMessages() {
+        if (kept_) kz::setMessageHandler(std::move(outer_));
+    }
+    KeptMessages(const KeptMessages&) = delete;
+    KeptMessages& operator=(const KeptMessages&) = delete;
+
+private:
+    bool kept_;
+    kz::MessageHandler outer_;
+};
+
 CKzApp* g_app = nullptr;
 
 // The question for a gone tag, centred over the frame, with the text that
@@ -325,7 +347,14 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         std::vector<std::string> folders;
         for (const std::string& f : {libraryManager_.programFolder(), libraryManager_.appPathsFolder()})
             if (!f.empty()) folders.push_back(f);
-        kz::applySortOrder(kz::readSortOrderFile(folders, kind.sql(), model->compare.oemCodePage), *model);
+        const kz::SortOrder order = kz::readSortOrderFile(folders, kind.sql(), model->compare.oemCodePage);
+        kz::applySortOrder(order, *model);
+        // The designer says the file's problems in boxes; a viewer's run
+        // says them once it knows whether anyone is there to read a box.
+        if (kind.viewer())
+            startupMessages_.insert(startupMessages_.end(), order.messages.begin(), order.messages.end());
+        else
+            for (const std::string& m : order.messages) kz::showMessage(kz::kMsgError, m);
     }
     // Pattern matching: the escape character, or the SQL edition's '%'
     // and '_' in its place.
@@ -334,21 +363,31 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     matching.multiWildcard = kind.sql() ? settings_->wildcardAny : '\0';
     matching.singleWildcard = kind.sql() ? settings_->wildcardOne : '\0';
 
-    // The output driver, with its interface version.
-    outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
-    if (!outputDriver) return false;
-    doc.outputDriver = outputDriver;
-    // A module whose table is not a page driver's of this interface is
-    // refused like one that cannot be loaded.
-    doc.pageDriver = kz::drivers::DriverModule::fromExport(
-        reinterpret_cast<KzDriverTableFn>(kz::moduleSymbol(outputDriver, "kzDriverTable")), kKzPageDriver);
+    // The output driver, with its interface version. A viewer refused one
+    // goes on to its run all the same, which says why and ends: only the
+    // run knows where its status goes and whether a box may be shown.
+    {
+        const KeptMessages kept(kind.viewer() ? &startupMessages_ : nullptr);
+        outputDriver = LoadVersionedDll(libraryManager_.GetOutputDriverPath(), 1);
+        if (outputDriver) {
+            doc.outputDriver = outputDriver;
+            // A module whose table is not a page driver's of this interface
+            // is refused like one that cannot be loaded.
+            doc.pageDriver = kz::drivers::DriverModule::fromExport(
+                reinterpret_cast<KzDriverTableFn>(kz::moduleSymbol(outputDriver, "kzDriverTable")), kKzPageDriver);
+            if (!doc.pageDriver)
+                kz::showMessage(
+                    kz::kMsgError,
+                    kz::messageText(kStrCannotLoadDriver, {std::string_view(libraryManager_.GetOutputDriverPath())}));
+        }
+    }
     if (!doc.pageDriver) {
-        kz::showMessage(kz::kMsgError, kz::messageText(kStrCannotLoadDriver,
-                                                       {std::string_view(libraryManager_.GetOutputDriverPath())}));
-        return false;
+        if (!kind.viewer()) return false;
+        startupRefused_ = true;
     }
     // The driver draws pictures from the process's image store.
-    if (auto imageFuncs = reinterpret_cast<KzImageFuncsFn>(kz::moduleSymbol(outputDriver, "pwImgFuncs")))
+    if (auto imageFuncs =
+            outputDriver ? reinterpret_cast<KzImageFuncsFn>(kz::moduleSymbol(outputDriver, "pwImgFuncs")) : nullptr)
         imageFuncs(&kz::gdi::ImageStore::driverFuncs());
 
     bool fileNamed = false;

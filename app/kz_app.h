@@ -153,6 +153,11 @@ private:
     std::unique_ptr<viewer::ViewerCommandLine> viewerCommandLine_;
     ModuleHandle addOnLibrary_ = nullptr;
     bool viewerRan_ = false;
+    // What a viewer's start-up could not say yet: nobody had asked whether
+    // errors are shown, nor where the run status goes. Its run says them
+    // (startupRefused_: and ends, as it has no output driver).
+    std::vector<std::string> startupMessages_;
+    bool startupRefused_ = false;
     bool CreateDocument();
     CExplicitLibraryManager libraryManager_;
     // The settings file's program texts and switches, read once at start-up.

@@ -277,6 +277,7 @@ void CKzApp::RunViewer() {
     viewer::ExitStatus status;
     {
         viewer::CKzRuntime runtime(*viewerCommandLine_, env, services);
+        runtime.setStartupMessages(startupMessages_, startupRefused_);
         status = runtime.RunAll();
     }
     exitStatus = static_cast<int>(status);

@@ -633,9 +633,14 @@ public:
         }
         if (code == kz::EngineError::IndexTagMissing) {
             // The saved tag is gone from the index: the user may pick another
-            // one, once; without one the read ends quietly.
+            // one, once; without one the read ends quietly. A viewer has
+            // nobody to pick one: the read ends with the message.
             const std::string status = kz::messageText(
                 kStrSavedTagMissing, {std::string_view(s->tagName), std::string_view(storedFileName(s->indexPath))});
+            if (doc.viewerMode) {
+                doc.MessageDialog(kz::kMsgError, status);
+                return false;
+            }
             const auto chosen = doc.fileLocator->chooseIndexTag(s->indexPath, s->tagName, status);
             if (!chosen || chosen->empty()) return false;
             s->tagName = *chosen;

@@ -291,6 +291,12 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
         }
     }
     if (!host.validateBeforeRun()) return 0;
+    // Totals, query and sort that the totals pass cannot compute right are
+    // refused before a record is read, not exported wrong.
+    if (const EngineError code = model->ValidateTotalsAndQuery(nullptr, false); code != EngineError::Ok) {
+        host.message(engineErrorTextId(code), model->RunErrorText(code));
+        return 0;
+    }
     // Mailed in parts: the text, rich-text and HTML types only; the others
     // are mailed whole by the caller.
     std::optional<BurstChoice> burst;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "chart/report_charts.h"
@@ -15,6 +16,7 @@
 #include "export/export_library.h"
 #include "export/export_strings.h"
 #include "model/composite.h"
+#include "model/table_slot.h"
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
@@ -126,7 +128,13 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     // beside the working copy it is read from.
     if (!reportFile.empty()) d.paths.set(kPathReportFile, reportFile);
     applyRunPaths(d.content, run, defaultIndexExt_);
-    viewer::applyRunScope(d.content, run);
+    // The run's bounds for an index it names are read once the index is
+    // open: its key's type and length are the index's own.
+    const bool scopeOnceOpen = run.scopeLetter == 'O' && !run.masterIndexFile.empty();
+    if (scopeOnceOpen)
+        d.content.scope = doc::Scope{};
+    else
+        viewer::applyRunScope(d.content, run);
     // The report dictionary is read for a run that shows the query dialog.
     if (CKzComposite* m = d.RecordModel())
         m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
@@ -137,6 +145,13 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     if (!model) return Outcome::Done;
     // A related table without a record for its link is told in one line.
     model->engine.viewerMessages = true;
+    if (scopeOnceOpen) {
+        // The key's width: a text bound's buffer holds the key and its end,
+        // and the bound is cut to the key (the width less one).
+        if (const TableSlot* master = model->Slot(0); master && model->scope.type != 0)
+            d.content.index.keyLength = static_cast<std::uint16_t>(std::clamp(master->keyLength, 0, 0xFFFF));
+        if (viewer::applyRunScope(d.content, run)) applyContentScopeToModel(*model, d.content.scope, run);
+    }
     applyRunDateScope(*model, run);
     dropUnusedEntries(d, run, *model);
     // "Include all records" and a run filter both set the report's
@@ -477,12 +492,28 @@ std::vector<std::string> DocumentReportService::specificationLines(const OutputR
     return specification_->lines(doc_);
 }
 
+int DocumentReportService::validateTotalsAndQuery() {
+    CKzComposite* model = doc_.RecordModel();
+    return model ? static_cast<int>(model->ValidateTotalsAndQuery(nullptr, false)) : 0;
+}
+
+bool DocumentReportService::refusedBeforeRun(const OutputRequest& request) {
+    // The test pattern and the listing read no record.
+    CKzComposite* model = doc_.RecordModel();
+    if (!model || request.testPattern || request.specification) return false;
+    const EngineError code = model->ValidateTotalsAndQuery(nullptr, false);
+    if (code == EngineError::Ok) return false;
+    model->ShowRunError(code);
+    return true;
+}
+
 OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvents& events) {
     // The first pass only counts pages for a later output; the run counts
     // them again as it outputs.
     if (request.silent) return OutputEnd::Done;
     CKzComposite* model = doc_.RecordModel();
     if (!model || !doc_.pageDriver || !previewer_) return notBuilt("preview");
+    if (refusedBeforeRun(request)) return OutputEnd::Failed;
     run::PageJobRequest job;
     job.preview = true;
     job.charts = &chart::reportChartsMaker();
@@ -522,6 +553,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     if (file.empty() && reportPrinterPort() == kPdfPrinterPort) file = files::resolvePath(reportOutputFile()).string();
     CKzComposite* model = doc_.RecordModel();
     if (!model || !doc_.pageDriver) return notBuilt("print");
+    if (refusedBeforeRun(request)) return OutputEnd::Failed;
     run::PageJobRequest job;
     job.outputFile = file;
     job.charts = &chart::reportChartsMaker();

@@ -135,6 +135,8 @@ public:
     std::vector<RunKeyField> runKeyFields() override;
     void setSortLevel(int level, int field, bool descending) override;
     void setGroupLevel(int level, int field) override;
+    // The check alone, nothing shown (the output refuses with the message).
+    int validateTotalsAndQuery() override;
     MasterTableSettings masterTableSettings() override;
     // The build's progress and cancel (none: the viewer's, which shows
     // nothing and never cancels).
@@ -204,6 +206,9 @@ private:
     // The load step of openWithRun: the run's changes, then the model.
     Outcome loadWithRun(CKzDoc& d, RunValues& run, const std::string& reportFile);
     OutputEnd notBuilt(const char* what);
+    // Before a run of the records: totals, query and sort that the totals
+    // pass cannot compute right refuse the run with their message (true).
+    bool refusedBeforeRun(const OutputRequest& request);
     void removeWorkingCopy();
 
     CKzDoc& doc_;

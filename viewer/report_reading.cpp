@@ -157,6 +157,7 @@ int resolveOverridePath(std::string* result, std::string_view source, std::strin
 void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defaultIndexExt) {
     if (!run.masterTable.empty()) c.masterPath = run.masterTable;
     if (!run.databaseContainer.empty()) c.containerPath = run.databaseContainer;
+    const std::string storedIndex = c.index.path;
     if (!run.masterIndexFile.empty()) {
         c.index.path = run.masterIndexFile;
         if (run.masterIndexTag.empty())
@@ -169,6 +170,19 @@ void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defau
     if (run.masterIndexOrder >= 0 && run.scopeLetter == 'S' && c.index.keyType != 0 &&
         run.masterIndexOrder != c.index.keyType)
         run.scopeLetter = 'E';
+    // An index the run names keys by its own type: the order letter the run
+    // gives; else, when the run brings its own bounds or none, the type the
+    // index tells once it is open (the run's bounds wait for it:
+    // loadWithRun). A stored scope keeps the stored type it was made in.
+    if (!run.masterIndexFile.empty()) {
+        const int order = run.masterIndexOrder;
+        const bool sameFile =
+            codepage::equalNoCase(files::fileNamePart(run.masterIndexFile), files::fileNamePart(storedIndex));
+        if (order == 'C' || order == 'D' || order == 'N' || order == 'A')
+            c.index.keyType = static_cast<std::uint8_t>(order);
+        else if ((run.scopeLetter == 'O' || run.scopeLetter == 'E') && !sameFile)
+            c.index.keyType = 0;
+    }
 
     std::vector<bool> matched(run.aliases.size(), false);
     auto tooLong = [&](std::size_t n) {

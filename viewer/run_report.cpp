@@ -142,6 +142,7 @@ int CKzRuntime::RunReport() {
     for (const auto& g : run_.groupFields)
         if (!g.empty()) run_.sortOrGroupGiven = true;
     frame_.showMinimized();
+    sayStartupMessages();
 
     // The report is closed whichever way its run ends, also when a message
     // ends the viewer.

@@ -273,6 +273,7 @@ void RunStatus::write(bool withMessage, std::string_view message, char letter, i
 
 void RunStatus::report(std::string_view message) {
     open();
+    messageWritten_ = true;
     write(true, flattenLineBreaks(message), run_.statusLetter, pages_);
     // The message ends the viewer unless the reports are picked one by one.
     if (form_ != StatusForm::Conversation && run_.pickLetter != '?') closeFile();
@@ -292,6 +293,7 @@ void RunStatus::reportEvent() {
     const int pagesValue = pages_;
     ++reports_;
     pages_ = 0;
+    messageWritten_ = false;
     write(false, "", 'N', pagesValue);
 }
 

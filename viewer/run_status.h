@@ -97,6 +97,8 @@ public:
     // Appends the end-of-file mark to the dBASE form and closes it.
     void closeFile();
 
+    // Whether the last thing written was a message (not a report's end).
+    bool messageWritten() const { return messageWritten_; }
     int reports() const { return reports_; }
     int pages() const { return pages_; }
 
@@ -113,6 +115,7 @@ private:
     bool closed_ = false;
     bool lost_ = false;  // once lost, every later write fails at once
     bool recordWritten_ = false;
+    bool messageWritten_ = false;
     int fd_ = -1;  // the dBASE form while open
     int reports_ = 0;
     int pages_ = 0;

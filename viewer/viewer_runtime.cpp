@@ -147,6 +147,8 @@ ExitStatus CKzRuntime::RunAll() {
                 }
             }
         }
+        // A run that reached no report still says what start-up met.
+        sayStartupMessages();
         status_.finish();
     } catch (const ViewerExit& e) {
         return e.status();
@@ -157,7 +159,23 @@ ExitStatus CKzRuntime::RunAll() {
 void CKzRuntime::noteFailure() {
     // Reports picked one by one showed their errors; the run itself is fine.
     if (run_.pickLetter == '?') return;
+    // A message of the shared code that ends the viewer is taken first.
+    messages_.checkPending();
     if (outcome_ == ExitStatus::Ok) outcome_ = run_.statusLetter == 'C' ? ExitStatus::Cancelled : ExitStatus::RunError;
+    // A failure that said nothing still leaves its letter in the status,
+    // in place of an earlier report's N or of nothing at all.
+    if (!status_.messageWritten()) status_.report({});
+}
+
+void CKzRuntime::sayStartupMessages() {
+    if (startupSaid_ || startupMessages_.empty()) return;
+    startupSaid_ = true;
+    // One message, so that the status names every problem and a box shows
+    // them together.
+    std::string text;
+    for (const std::string& m : startupMessages_) text += (text.empty() ? "" : "\n") + m;
+    messages_.error(text);
+    if (startupRefused_) throw ViewerExit(exitStatusForLetter(run_.statusLetter));
 }
 
 bool CKzRuntime::OpenStatusOutput() {

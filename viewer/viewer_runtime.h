@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/control_file.h"
@@ -68,6 +69,15 @@ public:
     // The run of the process while its run loop is on; null outside it.
     static CKzRuntime* current();
 
+    // What start-up met before anyone had said whether errors are shown
+    // (the sort-order file's problems, a refused output driver): the first
+    // report's run says them as its own messages. refused: nothing can run
+    // (no output driver), so they end the viewer in every case.
+    void setStartupMessages(std::vector<std::string> messages, bool refused) {
+        startupMessages_ = std::move(messages);
+        startupRefused_ = refused;
+    }
+
     RunValues& values() { return run_; }
     RunStatus& status() { return status_; }
     RunMessages& messages() { return messages_; }
@@ -118,6 +128,9 @@ private:
     bool serveLockWait();
     // A report that failed or was cancelled without ending the viewer.
     void noteFailure();
+    // Start-up's messages, said once with the keys of the run that met them
+    // first (RI_DISPERR, the status letter of the moment).
+    void sayStartupMessages();
 
     ViewerCommandLine commandLine_;
     ViewerEnvironment env_;
@@ -131,6 +144,9 @@ private:
     CFaxDetector fax_;
     std::vector<ControlEntry> entries_;  // the current text source's entries
     bool reportRan_ = false;
+    std::vector<std::string> startupMessages_;
+    bool startupRefused_ = false;
+    bool startupSaid_ = false;
     ExitStatus outcome_ = ExitStatus::Ok;
 };
 

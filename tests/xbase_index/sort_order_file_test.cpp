@@ -23,16 +23,18 @@ class SortOrderFile : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = setMessageHandler([this](int, std::string_view text) {
-            messages.emplace_back(text);
+            shown.emplace_back(text);
             return 1;
         });
     }
     void TearDown() override {
+        // The reader keeps its messages for the program to say: it shows none.
+        EXPECT_TRUE(shown.empty());
         setMessageHandler(previous_);
         restoreDefaultComparisonHooks();
         setKeyCompare(KeyCompare::Bytes);
     }
-    std::vector<std::string> messages;
+    std::vector<std::string> shown;
 
 private:
     MessageHandler previous_;
@@ -52,7 +54,7 @@ TEST_F(SortOrderFile, NoFileKeepsEveryDefault) {
     EXPECT_EQ(order.settings.spaceDotChar, 183);
     installSortOrder(order);
     EXPECT_LT(textCompareLen("ABC", "abc", 3, false, false), 0);  // bytes
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(order.messages.empty());
 }
 
 TEST_F(SortOrderFile, SettingsAndTheirMessages) {
@@ -74,11 +76,7 @@ TEST_F(SortOrderFile, SettingsAndTheirMessages) {
         {"COMPARISONS=APPROXIMATEAPPROXIMATEAPPROXIMATE\r\n",
          {"Invalid setting for COMPARISONS (APPROXIMATEAPPROXIMATEAPPROXI) in KZD.SRT"}},
     };
-    for (const auto& c : cases) {
-        messages.clear();
-        const SortOrder order = parseSortOrder(c.file);
-        EXPECT_EQ(messages, c.messages) << c.file;
-    }
+    for (const auto& c : cases) EXPECT_EQ(parseSortOrder(c.file).messages, c.messages) << c.file;
     EXPECT_EQ(parseSortOrder(" index case = combined \r\n").settings.indexCaseCombined, 1);
     const SortOrder a = parseSortOrder("CASE=DISTINCT\r\nSORTCASE=COMBINED\r\n");
     EXPECT_EQ(a.settings.sortCaseCombined, 0);
@@ -94,9 +92,8 @@ TEST_F(SortOrderFile, SettingsAndTheirMessages) {
                   .settings.dbCharsAnsi,
               0);
     // The SQL edition knows fewer keywords and names its own file.
-    messages.clear();
-    parseSortOrder("INDEXCASE=COMBINED\r\n", true);
-    EXPECT_EQ(messages, std::vector<std::string>{"Invalid setting (INDEXCASE) on line 1 of KQD.SRT"});
+    EXPECT_EQ(parseSortOrder("INDEXCASE=COMBINED\r\n", true).messages,
+              std::vector<std::string>{"Invalid setting (INDEXCASE) on line 1 of KQD.SRT"});
 }
 
 TEST_F(SortOrderFile, RulesBecomeTablesAndComparisons) {
@@ -114,7 +111,7 @@ TEST_F(SortOrderFile, RulesBecomeTablesAndComparisons) {
     EXPECT_EQ(order.tables.expansions[0].second, 'e');
     ASSERT_EQ(order.tables.primary.size(), 1u);
     EXPECT_EQ(order.tables.primary[0].mapped, 'o');
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(order.messages.empty());
     installSortOrder(order);
     // Index keys now compare through the collation: o-slash after o, before p.
     EXPECT_GT(textCompareLen("\xF8", "o", 1, false, false), 0);
@@ -123,10 +120,9 @@ TEST_F(SortOrderFile, RulesBecomeTablesAndComparisons) {
     // The 129th rule of a kind is dropped with its message.
     std::string many;
     for (int i = 0; i < 129; ++i) many += "e=\xE9\r\n";
-    messages.clear();
     const SortOrder full = parseSortOrder(many);
     EXPECT_EQ(full.tables.secondary.size(), 128u);
-    EXPECT_EQ(messages, std::vector<std::string>{"Too many 'equivalences' in KZD.SRT"});
+    EXPECT_EQ(full.messages, std::vector<std::string>{"Too many 'equivalences' in KZD.SRT"});
 }
 
 TEST_F(SortOrderFile, FoundInTheFolderListWhateverItsCase) {

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/codepage/codepage.h"
 #include "model/composite.h"
@@ -121,7 +120,7 @@ private:
     }
 
     void message(unsigned id, std::initializer_list<MessageArg> args) {
-        showMessage(kMsgError, kzd(messageText(id, args)));
+        out_.messages.push_back(kzd(messageText(id, args)));
     }
 
     void refuse() {

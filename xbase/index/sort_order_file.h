@@ -28,12 +28,15 @@ struct SortOrder {
     SortOrderTables tables;  // in the ANSI character set
     bool hasRules = false;
     bool fileFound = false;
+    // The file's problems, one message each in the order met (their texts
+    // name KQD.SRT for the SQL edition). Reading shows none of them: the
+    // program says them its own way (the designer in boxes, a viewer
+    // through its run, which may have nobody to answer a box).
+    std::vector<std::string> messages;
 };
 
-// Reads the rules from the bytes of a sort-order file. Problems go to the
-// message box, one message each (their texts name KQD.SRT for the SQL
-// edition); rule characters are OEM bytes of `oemCodePage` unless the file
-// says SRTCHARS=ANSI.
+// Reads the rules from the bytes of a sort-order file; rule characters are
+// OEM bytes of `oemCodePage` unless the file says SRTCHARS=ANSI.
 SortOrder parseSortOrder(std::string_view bytes, bool sqlEdition = false, int oemCodePage = 437);
 
 // Finds the file by its name in the first folder that has it (names match

@@ -1,0 +1,118 @@
+// What a viewer's start-up meets before any run has said whether its errors
+// are shown: a sort-order file with bad lines, an output driver too old.
+// The first report's run says it as its own message: in a box only when
+// the run shows its errors, always in the run status, and the viewer ends
+// with exit status 2; a refused driver leaves no earlier run's status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/kz_app.h"
+#include "platform/ui/template_dialog.h"
+#include "platform/ui/test_hook.h"
+#include "tests/app/app_fixture.h"
+
+namespace kz {
+namespace {
+
+struct ViewerStartupMessages : ::testing::Test {
+    test::ProgramFolder folder;
+    ui::TestHook hook;
+    std::filesystem::path report;
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(test::makeSampleOrdersReport(folder.root.path(), report));
+        folder.install(test::moduleDir() / "kzcsvx.so", "kzcsvx.so");
+        // The SQL edition's settings of the platforms, installed beside its programs.
+        std::filesystem::copy_file(test::buildDir() / "bin" / "kqdsql.ini", folder.bin / "kqdsql.ini");
+        ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    }
+    std::filesystem::path statusFile() const { return folder.root / "run.out"; }
+    std::filesystem::path output() const { return folder.root / "orders.csv"; }
+    // A viewer of the edition on the keys, its status to run.out: its exit
+    // status (-1 when start-up refused it).
+    int run(Edition edition, const std::string& keys, const std::string& bin = {}) {
+        const auto path = folder.root / "keys.txt";
+        test::writeFile(
+            path, "RI_REPORT=" + report.string() + "\nRI_PRINTER=C\nRI_OUTFILE=" + output().string() + "\n" + keys);
+        CKzApp viewer({edition, Role::Viewer}, bin.empty() ? folder.binFolder() : bin);
+        const std::string control = (edition == Edition::Sql ? "/TT" : "/T") + path.string();
+        if (!viewer.InitInstance({"/O" + statusFile().string(), control})) return -1;
+        viewer.RunViewer();
+        return viewer.exitStatus;
+    }
+    std::string status() const { return test::readFile(statusFile()); }
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (const auto& w : hook.shown()) out.push_back(w.text);
+        return out;
+    }
+};
+
+TEST_F(ViewerStartupMessages, ABadSortOrderFileIsSaidByTheRunThatMeetsIt) {
+    struct Case {
+        const char* lines;
+        std::vector<std::string> said;  // by the Xbase viewer
+    };
+    const Case cases[] = {
+        {"COMPARECASE=DISTINCT\r\nCOMPARECASE=COMBINED\r\n", {"Multiple COMPARECASE settings in KZD.SRT"}},
+        {"; settings\r\n\r\nFOO=BAR\r\n", {"Invalid setting (FOO) on line 3 of KZD.SRT"}},
+        {"\r\n\r\n\r\nx=y\r\n", {"Invalid 'equivalence' on line 4 of KZD.SRT"}},
+        {"COMPARECASE=DISTINCT\r\nCOMPARECASE=COMBINED\r\nFOO=BAR\r\nx=y\r\n",
+         {"Multiple COMPARECASE settings in KZD.SRT", "Invalid setting (FOO) on line 3 of KZD.SRT",
+          "Invalid 'equivalence' on line 4 of KZD.SRT"}},
+    };
+    for (const Edition edition : {Edition::Xbase, Edition::Sql}) {
+        const bool sql = edition == Edition::Sql;
+        for (const Case& c : cases) {
+            std::string text;
+            for (std::string m : c.said) {
+                if (sql) m.replace(m.find("KZD.SRT"), 7, "KQD.SRT");
+                text += (text.empty() ? "" : "\n") + m;
+            }
+            SCOPED_TRACE(text);
+            test::writeFile(folder.bin / (sql ? "kqd.srt" : "kzd.srt"), c.lines);
+            // Errors not shown: no box, the status says it all on one line.
+            hook.clear();
+            EXPECT_EQ(run(edition, "RI_DISPERR=N\n"), 2);
+            EXPECT_TRUE(hook.shown().empty());
+            std::string line = text;
+            for (char& ch : line)
+                if (ch == '\n') ch = ' ';
+            EXPECT_NE(status().find("RO_ECODE=R\r\nRO_EMSG=" + line + "\r\n"), std::string::npos) << status();
+            EXPECT_FALSE(std::filesystem::exists(output()));
+            // Errors shown: one box says them all, then the viewer ends.
+            EXPECT_EQ(run(edition, "RI_DISPERR=Y\n"), 2);
+            EXPECT_EQ(shown(), std::vector<std::string>{text});
+        }
+        std::filesystem::remove(folder.bin / (sql ? "kqd.srt" : "kzd.srt"));
+    }
+    // A good file says nothing: the report runs.
+    test::writeFile(folder.bin / "kzd.srt", "COMPARECASE=DISTINCT\r\n");
+    hook.clear();
+    EXPECT_EQ(run(Edition::Xbase, "RI_DISPERR=Y\n"), 0) << status();
+    EXPECT_TRUE(hook.shown().empty());
+    EXPECT_TRUE(std::filesystem::exists(output()));
+}
+
+TEST_F(ViewerStartupMessages, ARefusedOutputDriverIsSaidInTheRunStatus) {
+    // The status of a good run first; then the driver is one too old.
+    ASSERT_EQ(run(Edition::Xbase, "RI_DISPERR=N\n"), 0) << status();
+    ASSERT_NE(status().find("RO_ECODE=N"), std::string::npos);
+    std::filesystem::remove(output());
+    test::ProgramFolder old(false);
+    old.install(test::testModule("testmod_plain"), "kzpd.so");
+    old.install(test::moduleDir() / "kzcsvx.so", "kzcsvx.so");
+    const std::string said = "Error Loading " + old.libFolder() + "kzpd.so. Required Version: 1;  Actual version: 0";
+    hook.clear();
+    EXPECT_EQ(run(Edition::Xbase, "RI_DISPERR=N\n", old.binFolder()), 2);
+    EXPECT_TRUE(hook.shown().empty());
+    EXPECT_NE(status().find("RO_ECODE=R\r\nRO_EMSG=" + said + "\r\n"), std::string::npos) << status();
+    EXPECT_FALSE(std::filesystem::exists(output()));
+    EXPECT_EQ(run(Edition::Xbase, "RI_DISPERR=Y\n", old.binFolder()), 2);
+    EXPECT_EQ(shown(), std::vector<std::string>{said});
+}
+
+}  // namespace
+}  // namespace kz
