@@ -19,6 +19,7 @@
 #include "platform/codepage/outside_text.h"
 #include "platform/files/path_names.h"
 #include "services/units.h"
+#include "sql/sql_tables.h"
 
 namespace kz::doc {
 
@@ -718,7 +719,9 @@ public:
             auto dec = ds.empty() ? std::optional<unsigned>(static_cast<unsigned>(f->decimals)) : parseUnsigned(ds);
             if (!dec) return false;
             int width;
-            if (ws.empty()) {
+            if (ws.empty() && f->columnDigits > 0) {
+                width = f->columnDigits - f->decimals;
+            } else if (ws.empty()) {
                 width = f->width - (*dec ? static_cast<int>(*dec) + 1 : 0);
             } else {
                 auto w = parseUnsigned(ws);
@@ -907,6 +910,11 @@ ScriptHost::FieldInfo ModelScriptHost::infoOf(int index) const {
     f.decimals = e->decimals;
     f.derived = e->isDuplicate() || (e->fieldFlags & kz::kFfTotalDerived);
     f.total = e->isTotal();
+    // A column of an SQL data source holds its value as a number whatever
+    // its digits: its display width gives them.
+    if (sql::SqlTables::of(model_) && (e->fieldFlags & kz::kFfNumeric) &&
+        !(e->fieldFlags & (kz::kFfCalculation | kz::kFfUserDefined)) && !f.total)
+        f.columnDigits = e->displayWidth;
     return f;
 }
 

@@ -50,6 +50,10 @@ public:
         bool placed = false;   // already on the layout
         bool derived = false;  // a duplicate or total-derived entry
         bool total = false;
+        // An SQL column's digits (its precision, or the widest value of an
+        // integer type) with its decimals: a NumField without a width takes
+        // them, the decimal point not taken off. 0 for a table file's field.
+        int columnDigits = 0;
     };
     virtual ~ScriptHost() = default;
     virtual bool hasMasterTable() const = 0;

@@ -248,14 +248,22 @@ EngineError CKzComposite::PrepareRecordAccess(int rewind) {
         }
     }
 
+    // An entry that PREVIOUS() reads keeps the record before's value too:
+    // without a buffer of its own the expression would read the current
+    // value. Before the first record that value is empty.
     for (auto& fp : fields) {
         FieldEntry& f = *fp;
         if (f.isMemo() || f.isDuplicate()) continue;
-        if (f.auxWord != 0 && f.value) {
+        const bool readByPrevious = (f.fieldFlags & kFfKeepPrevious) != 0;
+        if ((f.auxWord != 0 || readByPrevious) && f.value) {
             std::uint32_t size = GetFieldBufferSize(f);
             f.previousStore.reset(new (std::nothrow) std::uint8_t[size]());
             if (!f.previousStore) return fail();
             f.previous = f.previousStore.get();
+            if (readByPrevious) {
+                std::memcpy(f.previous, f.value, GetFieldValueSize(f));
+                f.previousState = f.valueState;
+            }
         }
     }
     for (auto& f : fields) {

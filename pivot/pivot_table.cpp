@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 
 namespace kz::pivot {
@@ -48,12 +51,35 @@ struct KeyLess {
     }
 };
 
+// The decimal places a number shows written in its shortest form (15
+// significant digits); -1 when it is too large or too small for them.
+int decimalPlaces(double x) {
+    if (!std::isfinite(x) || std::fabs(x) >= 1e15) return -1;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", x);
+    const std::string_view text(buffer);
+    if (text.find_first_of("eE") != std::string_view::npos) return -1;
+    const std::size_t point = text.find('.');
+    return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
+// A sum of numbers of at most `places` decimals is such a number: the
+// binary fractions the additions leave behind (730.3000000000001 for
+// 310 + 192.5 + 227.8) go.
+double decimalSum(double sum, int places) {
+    if (places < 0 || !std::isfinite(sum) || std::fabs(sum) >= 1e15) return sum;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", places, sum);
+    return std::strtod(buffer, nullptr);
+}
+
 // Count, sum, mean and spread of one cell's values (Welford's running
 // form, so that deviations of large values stay exact).
 struct Accumulator {
     long count = 0;    // non-empty cells
     long numbers = 0;  // of them numbers
     double sum = 0, mean = 0, m2 = 0, min = 0, max = 0;
+    int places = 0;  // the most decimal places of a value added; -1: not decimal
 
     void add(const SheetCell& c) {
         if (c.kind == SheetCell::Kind::Empty) return;
@@ -64,6 +90,8 @@ struct Accumulator {
         max = numbers ? std::max(max, x) : x;
         ++numbers;
         sum += x;
+        const int p = decimalPlaces(x);
+        places = places < 0 || p < 0 ? -1 : std::max(places, p);
         const double delta = x - mean;
         mean += delta / static_cast<double>(numbers);
         m2 += delta * (x - mean);
@@ -72,7 +100,7 @@ struct Accumulator {
         if (!any) return std::nullopt;
         switch (f) {
         case ValueFunction::Count: return static_cast<double>(count);
-        case ValueFunction::Sum: return sum;
+        case ValueFunction::Sum: return decimalSum(sum, places);
         case ValueFunction::Average: return numbers ? PivotValue(sum / static_cast<double>(numbers)) : std::nullopt;
         case ValueFunction::Min: return numbers ? PivotValue(min) : std::nullopt;
         case ValueFunction::Max: return numbers ? PivotValue(max) : std::nullopt;

@@ -917,11 +917,13 @@ void SqlTables::decodeRow(const std::vector<FetchedCell>& cells) {
         if (!e || !e->value || !cells[i].data) continue;
         const std::int64_t length = cells[i].length;
         e->valueState = 0;
-        // The NULL mark: "is null" conditions and ISNULL() read it.
+        // The NULL mark: "is null" conditions and ISNULL() read it. The
+        // value is the empty one of its type (a blank text, number or
+        // date): it prints as nothing and totals leave it out, as a blank
+        // value of a table file does.
         constexpr std::uint8_t kKfSqlNull = 0x8;
         if (length == qe::Statement::kNull) {
             m.ClearFieldValue(*e);
-            e->valueState |= kVsBlank;
             e->kindFlags |= kKfSqlNull;
             continue;
         }

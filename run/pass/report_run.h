@@ -323,6 +323,10 @@ private:
     int bandLinesOut_ = 0;
     bool summaryOmitsFooter_ = false;
     int lastLineHeight_ = 0;
+    // The lowest bottom of the charts the band being output drew (1/720
+    // inch, -1 none) and the page they are on: the band ends below them.
+    int chartBottom_ = -1;
+    int chartBottomPage_ = 0;
     bool lookahead_ = false;     // the footer lookahead is on for this run
     bool lookingAhead_ = false;  // a record is being read ahead     // height and descent of the last line output
     std::string pendingSuffix_;  // the last formatted field's trailing decorations

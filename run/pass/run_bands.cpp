@@ -196,6 +196,15 @@ int ReportRun::OutputBand(int band) {
         ~Buffer() { --depth; }
     } buffer(lineBuffers_, bandDepth_);
 
+    // A chart reaching below the band's last line: the band ends below it,
+    // so that what follows does not print over it.
+    struct ChartFloor {
+        int& bottom;
+        const int outer;
+        explicit ChartFloor(int& b) : bottom(b), outer(b) { bottom = -1; }
+        ~ChartFloor() { bottom = outer; }
+    } chartFloor(chartBottom_);
+
     int last = first;
     while (last + 1 <= layout_.lastLine && layout_.lines[static_cast<std::size_t>(last + 1)].band == band) ++last;
     for (int i = first; i <= last; ++i) {
@@ -280,6 +289,12 @@ int ReportRun::OutputBand(int band) {
         !(band == kRecord && settings_.recordHeight > 0)) {
         int s = isPageFrameBand(band) ? trailingHeight : SpaceLeftAbove(pageFooterHeight_);
         if (s > 0 && !out_.advance(std::min(s, trailingHeight), visible())) runState_ = kFailed;
+    }
+    if (result == 0 && runState_ == kRunning && chartBottom_ >= 0 && chartBottomPage_ == pageNumber_ &&
+        has_.has(Ordinal::Advance) && has_.has(Ordinal::Position)) {
+        const int below = chartBottom_ - out_.position();
+        const int room = isPageFrameBand(band) ? below : SpaceLeftAbove(pageFooterHeight_);
+        if (below > 0 && room > 0 && !out_.advance(std::min(below, room), visible())) runState_ = kFailed;
     }
     if (result == 0 && runState_ == kRunning && bandLinesOut_ > 0 && has_.has(Ordinal::BandDone) &&
         !out_.bandDone(band, visible()))
@@ -395,9 +410,11 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
             if (o.line > line) continue;
             o.state &= static_cast<std::uint8_t>(~kObjWaiting);
             const RunLine& at = layout_.lines[static_cast<std::size_t>(o.line)];
-            if (!charts_->drawChart(o.image, std::max(0, o.left) + pageColumnOffset(band),
-                                    y - pixelsTo720(layout_, at.bottom - o.top)))
-                fail626(kStopped);
+            const int top = y - pixelsTo720(layout_, at.bottom - o.top);
+            if (!charts_->drawChart(o.image, std::max(0, o.left) + pageColumnOffset(band), top)) fail626(kStopped);
+            const int bottom = top + pixelsTo720(layout_, o.bottom - o.top + 1);
+            if (chartBottomPage_ != pageNumber_ || bottom > chartBottom_) chartBottom_ = bottom;
+            chartBottomPage_ = pageNumber_;
             continue;
         }
         if (o.kind != ObjectKind::Line && o.kind != ObjectKind::Box) continue;

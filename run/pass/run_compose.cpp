@@ -55,7 +55,11 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
     format.pointSize = o.pointSize;
     format.colour = o.colour;
     const auto& buffer = GetBandValue(o.field, band);
-    FieldValue value{buffer.data(), ((showsSaved(band) ? f.savedState : f.state) & 0x01) != 0};
+    // A number without a value (a division by zero, a blank input) prints
+    // as nothing, as the exports show it; other values without one print
+    // as their null form.
+    const bool blank = ((showsSaved(band) ? f.savedState : f.state) & 0x01) != 0;
+    FieldValue value{buffer.data(), blank && !(format.typeFlags & kFfNumeric)};
 
     if ((format.picture & 0x00F0) == 0x40 && !value.null) {
         if (o.wrap.state & kWrapContinues) ++o.row;

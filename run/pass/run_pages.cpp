@@ -191,6 +191,17 @@ int ReportRun::OutputLine(int band, const std::string& data, bool text, int heig
         BufferRecordColumnLine(data, text, height, descent);
         return runState_;
     }
+    // A title or summary line that does not fit on what is left of its page
+    // goes on to the next page (a summary that keeps the page header and
+    // footer leaves the footer its room); a blank one is dropped. On an
+    // empty page it prints anyway.
+    if ((band == kTitle || band == kSummary) && !pageEmpty_ && has.has(Ordinal::SpaceLeft)) {
+        const int reserve = band == kSummary && settings_.summaryKeepsPageFrame ? pageFooterHeight_ : 0;
+        if (out_.spaceLeft(settings_.bottomMargin) - reserve < height + descent) {
+            if (!text && !spanned) return runState_;
+            if (SummaryPageBreak(band, false)) return runState_ != kRunning ? runState_ : 1;
+        }
+    }
     // A line that does not fit above the page footer: a blank one is
     // dropped, unless a box goes on over it; else the page breaks (on an
     // empty page it prints anyway).

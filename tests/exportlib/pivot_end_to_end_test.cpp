@@ -42,6 +42,19 @@ TEST(PivotEndToEnd, TheSamplePivotEqualsAGroupBy) {
     EXPECT_EQ(std::filesystem::status(pivot).permissions() & std::filesystem::perms::all,
               static_cast<std::filesystem::perms>(0666 & ~mask));
 
+    // Every value stored is the number the amounts (two decimals) add up
+    // to, never one with the binary remainder of the additions.
+    const std::string stored =
+        test::commandOutput("unzip -p '" + pivot.string() + "' xl/worksheets/sheet1.xml | grep -o '<v>[^<]*</v>'");
+    ASSERT_FALSE(stored.empty());
+    std::istringstream values(stored);
+    for (std::string v; std::getline(values, v);) {
+        const std::size_t point = v.find('.');
+        if (point != std::string::npos) {
+            EXPECT_LE(v.find('<', point) - point - 1, 2u) << v;
+        }
+    }
+
     // It opens at the pivot table, every heading and item whole.
     EXPECT_EQ(
         test::commandOutput("/usr/bin/python3 '" + test::sourceFile("tests/exportlib/data/pivot_view.py").string() +

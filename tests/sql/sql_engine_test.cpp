@@ -50,7 +50,9 @@ std::string timeText(int h, int m, int s, int micros) {
 
 // One field's value in the form both sides are compared in.
 std::string canonical(const FieldEntry& e) {
-    if (e.valueState & kVsBlank) return {};
+    // A NULL (its fetched mark) reads as nothing, as the client shows it.
+    constexpr std::uint8_t kSqlNull = 0x8;
+    if ((e.valueState & kVsBlank) || (e.kindFlags & kSqlNull)) return {};
     const std::uint32_t type = e.valueType();
     if (type & kFfNumeric) return isBlankNumber(e.numberValue()) ? std::string() : number(e.numberValue());
     if (type & kFfLogical) return e.logicalValue() ? "1" : "0";
