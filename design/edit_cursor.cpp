@@ -26,9 +26,12 @@ void DesignSession::setCursor(int line, int x, std::optional<int> y) {
     cursor_.line = std::clamp(line, 0, cursorLimit());
     cursor_.x = std::clamp(x, 0, std::max(layout_.width() - layout_.columnWidth(), 0));
     if (fixedHeightLine(cursor_.line)) {
+        // Report lines end every line height below the row above the band
+        // line: the one that holds the row y ends at or below it.
         const int above = rowAbove(layout_, cursor_.line);
-        cursor_.y = lineBoundaryBelow(layout_.metrics(), above, layout_.lineBottom(cursor_.line),
-                                      std::clamp(y.value_or(above), above, layout_.lineBottom(cursor_.line)));
+        const int bottom = layout_.lineBottom(cursor_.line);
+        cursor_.y =
+            lineBoundaryBelow(layout_.metrics(), above, bottom, std::clamp(y.value_or(above), above + 1, bottom) - 1);
     } else {
         cursor_.y = layout_.line(cursor_.line).baseline;
     }
@@ -67,11 +70,11 @@ void DesignSession::cursorUp(bool alt, bool markingLines) {
     if (!open_) return;
     const bool byLines = snapToGrid != alt;
     const int step = byLines ? layout_.linePixels() : 1;
-    if (!markingLines && fixedHeightLine(cursor_.line) && cursor_.y - step > rowAbove(layout_, cursor_.line)) {
+    const int above = rowAbove(layout_, cursor_.line);
+    if (!markingLines && fixedHeightLine(cursor_.line) && cursor_.y - step > above) {
         currentRef_.reset();
-        const int y = byLines ? lineBoundaryBelow(layout_.metrics(), rowAbove(layout_, cursor_.line),
-                                                  layout_.lineBottom(cursor_.line), cursor_.y - step)
-                              : cursor_.y - 1;
+        // The end of the report line before the one the cursor is in.
+        const int y = byLines ? above + (cursor_.y - above - 1) / step * step : cursor_.y - 1;
         setCursor(cursor_.line, cursor_.x, y);
         return;
     }
@@ -90,11 +93,10 @@ void DesignSession::cursorDown(bool alt, bool markingLines) {
     if (!markingLines && fixedHeightLine(cursor_.line) && (cursor_.y + step <= bottom || cursor_.y < bottom)) {
         currentRef_.reset();
         int y = bottom;
+        // The end of the report line after the one the cursor is in.
         if (cursor_.y + step <= bottom) {
             const int above = rowAbove(layout_, cursor_.line);
-            y = byLines
-                    ? lineBoundaryBelow(layout_.metrics(), above, bottom, cursor_.y - (cursor_.y - above) % step + step)
-                    : cursor_.y + 1;
+            y = byLines ? above + ((cursor_.y - above) / step + 1) * step : cursor_.y + 1;
         }
         setCursor(cursor_.line, cursor_.x, y);
         return;

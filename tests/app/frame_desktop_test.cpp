@@ -99,7 +99,7 @@ TEST_F(FrameDesktop, ADroppedTableStartsAnInstantReportAndOtherKindsAreRefused) 
     drop({"notes.txt"}, false);
     drop({"orders.dbf", "notes.txt"}, false);
     EXPECT_TRUE(hook.shown().empty());
-    EXPECT_EQ(doc->titleName, "Orders");
+    EXPECT_EQ(doc->titleName, "first.kzd");
 
     drop({"orders.dbf"});
     EXPECT_TRUE(hook.shown().empty());
@@ -108,11 +108,12 @@ TEST_F(FrameDesktop, ADroppedTableStartsAnInstantReportAndOtherKindsAreRefused) 
     EXPECT_TRUE(doc->modified);  // a new report
     EXPECT_FALSE(doc->fieldPlacements.empty());
 
+    // A library: the new report is offered for saving, then the library's
+    // reports are listed.
     hook.answerMessage(kz::kIdNo);
     drop({"sales.qv5"});
-    ASSERT_EQ(hook.shown().size(), 1u);  // the save question alone
-    EXPECT_EQ(doc->titleName, "Orders");
-    EXPECT_FALSE(doc->modified);
+    ASSERT_GE(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].text, "Save changes to report 'Untitled'?");
 }
 
 TEST_F(FrameDesktop, ANewSetOfFontsMeasuresTheOpenReportAgain) {

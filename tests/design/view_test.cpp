@@ -159,15 +159,18 @@ TEST_F(ViewFixture, AFixedHeightLineIsWalkedMarkedAndDraggedByItsBottomEdge) {
     QTest::mousePress(strip, Qt::LeftButton, {}, from);
     QTest::mouseMove(strip, to);
     QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
-    EXPECT_EQ(s.layout().lineBottom(line), bottom + 2 * lp);
+    // The height is kept in 1/720 inch: the bottom lands within a pixel.
+    const int dragged = s.layout().lineBottom(line);
+    EXPECT_NEAR(dragged, bottom + 2 * lp, 1);
     EXPECT_EQ(baseline(s, field), was);
     ASSERT_EQ(sample.doc.SaveReportFile(sample.report), Outcome::Done);
     view.reset();
     sample.doc.CloseReport(true);
     ASSERT_NO_FATAL_FAILURE(sample.reopen());
-    DesignSession reopened(sample.doc);
-    ASSERT_TRUE(reopened.open());
-    EXPECT_EQ(reopened.layout().lineBottom(line), bottom + 2 * lp);
+    view = std::make_unique<DesignView>(sample.doc);
+    const DesignSession& reopened = view->session();
+    ASSERT_TRUE(reopened.isOpen());
+    EXPECT_EQ(reopened.layout().lineBottom(line), dragged);
     EXPECT_EQ(baseline(reopened, field), was);
 }
 
