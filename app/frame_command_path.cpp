@@ -310,7 +310,7 @@ void CMainFrame::SelectionChanged() {
 }
 
 void CMainFrame::UpdatePrompt(bool force) {
-    if (modeWord != 0 && !force) return;
+    if ((modeWord != 0 && !force) || promptSource().holdsPrompt()) return;
     CKzDoc* doc = app_.document();
     CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     std::string prompt;

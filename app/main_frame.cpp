@@ -40,12 +40,14 @@
 #include "app/splash_window.h"
 #include "app/kz_app.h"
 #include "document/kz_doc.h"
+#include "document/new_report.h"
 #include "document/report_open.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "services/command_line.h"
 #include "services/settings_file.h"
 #include "platform/ui/lock_keys.h"
 #include "platform/ui/message_dialog.h"
@@ -414,20 +416,52 @@ void CMainFrame::FontsChanged() {
     if (designView_ && doc->reportOpen) designView_->session().rebuild();
 }
 
+namespace {
+
+// What a drop brings, by its one local file: a report file, a report or
+// template library, or (Xbase edition) a table. Several files, or a file of
+// none of these kinds, are refused: None.
+PlainArgumentKind droppedFileKind(const QMimeData* data, Edition edition, std::string& path) {
+    if (!data || !data->hasUrls()) return PlainArgumentKind::None;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return PlainArgumentKind::None;
+    path = files::fromNativePath(std::filesystem::path(urls.front().toLocalFile().toStdString()));
+    const PlainArgumentKind kind = plainArgumentKind(
+        path, edition, [](std::string_view name) { return doc::isCompoundFile(files::resolvePath(name)); });
+    // A query definition opens from the command line only.
+    return kind == PlainArgumentKind::Query ? PlainArgumentKind::None : kind;
+}
+
+}  // namespace
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    std::string path;
+    if (CKzDoc* doc = app_.document();
+        doc && droppedFileKind(event->mimeData(), doc->edition, path) != PlainArgumentKind::None)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
     CKzDoc* doc = app_.document();
-    if (!doc || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    std::string path;
+    const PlainArgumentKind kind =
+        doc ? droppedFileKind(event->mimeData(), doc->edition, path) : PlainArgumentKind::None;
+    if (kind == PlainArgumentKind::None) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
     if (runActive || previewing || RunBusy() || (modeWord & kModeModal)) return;
     if (doc->SaveModified() != Outcome::Done) return;
-    const std::string path = files::fromNativePath(std::filesystem::path(urls.front().toLocalFile().toStdString()));
-    // A library lists its reports, as File > Open does.
-    doc::OpenReportPath(*doc, path);
+    if (kind == PlainArgumentKind::Table) {
+        // A dropped table is the master table of a new instant report.
+        doc::newReportSaveAsked(*doc, doc::NewReportMode::Instant, path);
+    } else {
+        // A library lists its reports, as File > Open does.
+        doc::OpenReportPath(*doc, path);
+    }
     ReportChanged();
 }
 

@@ -148,13 +148,36 @@ bool DesignSession::dragEdge(int line, bool topEdge, int y) {
         if (topEdge)
             h = std::max(h, bottom - o.rect.top + 1);
         else
-            h = std::max(h, (o.graphic() ? o.rect.bottom : layout_.line(line).baseline) - top + 1);
+            h = std::max(
+                h, (o.graphic() ? o.rect.bottom : std::min(layout_.line(line).baseline, o.rect.bottom)) - top + 1);
     }
     doc::BandLine& b = doc_.bandLines[static_cast<std::size_t>(line)];
     const int value = run::PixelsToMeasure(layout_.run(), b.heightUnit, h);
     if (value == b.fixedHeight) return false;
     remember(UndoKind::Move);
     b.fixedHeight = value;
+    if (topEdge) {
+        // The objects keep their distance from the line's bottom.
+        changed();
+        return true;
+    }
+    // A bottom edge leaves the line's text where it stands: what the line
+    // gains or loses below it is added to or taken from each one's lift.
+    rebuild();
+    const int moved = layout_.lineBottom(line) - bottom;
+    if (moved != 0) {
+        takeFieldLayouts();
+        for (const DesignObject& o : layout_.objects()) {
+            if (o.run.line != line || o.graphic()) continue;
+            doc::LayoutBlock* block = nullptr;
+            if (o.ref.source == Source::Text && o.ref.index >= 0 &&
+                o.ref.index < static_cast<int>(doc_.textObjects.size()))
+                block = &doc_.textObjects[static_cast<std::size_t>(o.ref.index)].layout;
+            else if (o.ref.source == Source::Field)
+                if (doc::PlacedEntry* p = placedEntry(o.ref.index)) block = &p->layout;
+            if (block) block->baseline = std::max(o.run.lift + moved, 0);
+        }
+    }
     changed();
     return true;
 }

@@ -37,6 +37,7 @@ StatusPrompt& noStatusPrompt() {
 namespace {
 
 constexpr unsigned kStrDrawBox = 173, kStrDrawLine = 174, kStrDrawChart = 341, kStrDrawPicture = 172;
+constexpr unsigned kStrMarkLines = 61;
 constexpr unsigned kStrPictureFile = 177, kStrPictureFilter = 209;
 constexpr unsigned kHelpPictureFile = 1072;
 constexpr unsigned kStrMoveWord = 101, kStrMovePrompt = 102, kStrCopyWord = 303;
@@ -193,7 +194,7 @@ bool DesignCommands::canAct(int id) const {
     switch (id) {
     case kCmdMoveFields:
     case kCmdDuplicateFields: return !busy && !session_.inKeyboardMove() && session_.selectedCount() > 0;
-    case kKeyEnter: return session_.inKeyboardMove();
+    case kKeyEnter: return session_.inKeyboardMove() || markingLines();
     case kCmdUndo: return !busy && session_.undoKind() != UndoKind::None;
     case kCmdCut:
     case kCmdCopy: return !busy && (session_.selectedCount() > 0 || session_.selectedLineCount() > 0);
@@ -224,6 +225,12 @@ bool DesignCommands::canAct(int id) const {
     case kKeyShiftTab: return !busy && session_.layout().count() > 0;
     default: return !busy || id == kKeyEscape;
     }
+}
+
+void DesignCommands::endLineMarking() {
+    if (!markingLines()) return;
+    markAnchor_ = -1;
+    prompt->showPrompt({});
 }
 
 void DesignCommands::endKeyboardMove() {
@@ -285,6 +292,22 @@ void DesignCommands::act(int id) {
     auto followMarking = [&] {
         if (markingLines()) session_.selectLineRange(markAnchor_, session_.cursor().line);
     };
+    // Any command but the keys that extend the marked lines ends the
+    // marking first; Shift+Space and Enter end it alone.
+    if (markingLines()) {
+        switch (id) {
+        case kKeyUp:
+        case kKeyDown:
+        case kKeyAltUp:
+        case kKeyAltDown:
+        case kKeyPageUp:
+        case kKeyPageDown: break;
+        default:
+            endLineMarking();
+            if (id == kKeyShiftSpace || id == kKeyEnter) return;
+            break;
+        }
+    }
     if (session_.inKeyboardMove()) {
         using Key = DesignSession::MoveKey;
         // Alt with an arrow: one pixel, as without the grid.
@@ -385,16 +408,16 @@ void DesignCommands::act(int id) {
         session_.rebuild();  // the view lays itself out again
         break;
     }
-    case kKeyUp: session_.cursorUp(), followMarking(); break;
-    case kKeyDown: session_.cursorDown(), followMarking(); break;
+    case kKeyUp: session_.cursorUp(false, markingLines()), followMarking(); break;
+    case kKeyDown: session_.cursorDown(false, markingLines()), followMarking(); break;
     case kKeyLeft: session_.cursorLeft(1); break;
     case kKeyRight: session_.cursorRight(1); break;
     case kKeyCtrlLeft: session_.cursorLeft(5); break;
     case kKeyCtrlRight: session_.cursorRight(5); break;
     case kKeyAltLeft: session_.cursorLeft(1, true); break;
     case kKeyAltRight: session_.cursorRight(1, true); break;
-    case kKeyAltUp: session_.cursorUp(), followMarking(); break;
-    case kKeyAltDown: session_.cursorDown(), followMarking(); break;
+    case kKeyAltUp: session_.cursorUp(true, markingLines()), followMarking(); break;
+    case kKeyAltDown: session_.cursorDown(true, markingLines()), followMarking(); break;
     case kKeyHome: session_.cursorHome(); break;
     case kKeyEnd: session_.cursorEnd(); break;
     case kKeyCtrlHome: session_.cursorTop(); break;
@@ -404,18 +427,14 @@ void DesignCommands::act(int id) {
     case kKeyCtrlSpace:
     case kKeySpace: session_.toggleObjectAt(c.x, c.y - 1, id == kKeySpace); break;
     case kKeyShiftSpace:
-        if (markingLines()) {
-            markAnchor_ = -1;
-        } else {
-            session_.deselectAll();
-            session_.deselectLines();
-            markAnchor_ = c.line;
-            followMarking();
-        }
+        session_.deselectAll();
+        session_.deselectLines();
+        markAnchor_ = c.line;
+        followMarking();
+        prompt->showPrompt(messageText(kStrMarkLines));
         break;
     case kKeyEscape:
         if (session_.placing() != DesignSession::Placing::None) prompt->showPrompt({});
-        markAnchor_ = -1;
         session_.beginPlacing(DesignSession::Placing::None);
         session_.deselectAll();
         session_.deselectLines();

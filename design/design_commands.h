@@ -200,6 +200,9 @@ public:
     void endKeyboardMove();
     // The band-line marking of Shift+Space: on while the cursor keys extend it.
     bool markingLines() const { return markAnchor_ >= 0; }
+    // Ends the marking, keeping the lines marked (a click does, as does any
+    // command but the cursor keys that extend it).
+    void endLineMarking();
 
 private:
     // PasteClipboardImage: the clipboard's picture placed at its own size

@@ -59,6 +59,12 @@ bool DesignLayout::build(const CKzDoc& doc, const CKzComposite& model, std::stri
         if (!d.graphic() && o.bottom <= o.top) {
             d.rect.top = lineTop(o.line);
             d.rect.bottom = lineBottom(o.line);
+            // On a line of fixed height one raised above the bottom stands
+            // on its own report line.
+            if (run_.lines[static_cast<std::size_t>(o.line)].heightUnit != 0 && o.bottom - o.descent < d.rect.bottom) {
+                d.rect.bottom = o.bottom - o.descent;
+                d.rect.top = std::max(d.rect.top, d.rect.bottom - linePixels() + 1);
+            }
         }
         if (o.kind == run::ObjectKind::Field && o.field >= 0 && o.field < static_cast<int>(model.fields.size())) {
             const FieldEntry* e = model.fields[static_cast<std::size_t>(o.field)].get();

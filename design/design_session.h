@@ -244,7 +244,9 @@ public:
 
     // ---- edit cursor (edit_cursor.cpp) ---------------------------------
     const EditCursor& cursor() const { return cursor_; }
-    void setCursor(int line, int x);
+    // y: a point on the band line, which on a band line of fixed height
+    // chooses the report line the cursor stands on.
+    void setCursor(int line, int x, std::optional<int> y = std::nullopt);
     // Moves the cursor to a layout point (the line under it, x snapped
     // when snap to grid is on).
     void setCursorAt(int x, int y);
@@ -252,8 +254,14 @@ public:
     // with it off; alt (the Alt key) the other way round.
     void cursorLeft(int steps, bool alt = false);
     void cursorRight(int steps, bool alt = false);
-    void cursorUp();
-    void cursorDown();
+    // Up and Down: a band line at a time; inside a band line of fixed
+    // height they walk its report lines first (by lines with snap to grid
+    // on, by pixels with it off; alt the other way round). While band lines
+    // are being marked every line counts as one step.
+    void cursorUp(bool alt = false, bool markingLines = false);
+    void cursorDown(bool alt = false, bool markingLines = false);
+    // Whether a band line has a fixed height (its report lines are walked).
+    bool fixedHeightLine(int line) const;
     // Page Up and Page Down: ten band lines.
     static constexpr int kPageLines = 10;
     void cursorPageUp();

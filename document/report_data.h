@@ -38,7 +38,7 @@ struct LayoutBlock {
     std::uint32_t hinCm = 0;
     std::int32_t left = 0;
     std::int32_t width = 0;
-    std::int32_t baseline = 0;
+    std::int32_t baseline = 0;  // on a line of fixed height: pixels its baseline stands above the bottom
     std::uint8_t font = 0;
     std::uint8_t colorInd = 0;
     std::uint8_t line = 0;

@@ -62,11 +62,12 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
     d.logF = ini.getString("Defaults", "LogF", stringTableString(160), 15);
     d.logT = ini.getString("Defaults", "LogT", stringTableString(159), 15);
     d.templateDir = ini.getString("Defaults", "TemplateDir", "", 260);
-    d.chartFontBase = ini.getString("Defaults", "ChartFontBase", "Arial", 31);
-    d.chartFontTitle = ini.getString("Defaults", "ChartFontTitle", "Arial", 31);
-    d.chartFontAxis = ini.getString("Defaults", "ChartFontAxis", "Arial", 31);
-    d.chartFontLabel = ini.getString("Defaults", "ChartFontLabel", "Arial", 31);
-    d.chartFontLegend = ini.getString("Defaults", "ChartFontLegend", "Arial", 31);
+    // A chart face holds 31 characters, as the chart defaults sheet stores it.
+    d.chartFontBase = ini.getString("Defaults", "ChartFontBase", "Arial", 32);
+    d.chartFontTitle = ini.getString("Defaults", "ChartFontTitle", "Arial", 32);
+    d.chartFontAxis = ini.getString("Defaults", "ChartFontAxis", "Arial", 32);
+    d.chartFontLabel = ini.getString("Defaults", "ChartFontLabel", "Arial", 32);
+    d.chartFontLegend = ini.getString("Defaults", "ChartFontLegend", "Arial", 32);
     d.printer = ini.getString("Defaults", "Printer", "", 259);
     d.chartPalette = ini.getInt("Defaults", "ChartPalette", 0);
     d.chartFontTitleSize = ini.getInt("Defaults", "ChartFontTitleSize", 0);

@@ -112,6 +112,7 @@ void BandStrip::paintEvent(QPaintEvent*) {
 void BandStrip::mousePressEvent(QMouseEvent* event) {
     DesignSession& s = view_.session_;
     if (event->button() != Qt::LeftButton || !s.isOpen() || view_.commands_.busy) return;
+    view_.commands_.endLineMarking();
     const int y = layoutY(event->position().toPoint().y());
     int line = -1;
     if (const int edge = s.edgeAt(y, &line)) {

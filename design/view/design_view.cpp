@@ -241,6 +241,7 @@ void DesignView::paintLayout(QPainter& p, const QRect& clip) const {
 
 void DesignView::mousePressEvent(QMouseEvent* event) {
     commands_.endKeyboardMove();  // a click ends Move Fields before its own action
+    commands_.endLineMarking();   // and the marking of band lines with the keys
     if (event->button() != Qt::LeftButton || !session_.isOpen() || !typing_->commit()) return;
     setFocus();
     const QPoint at = toLayout(event->position().toPoint());
@@ -439,7 +440,7 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
         id = shift ? kKeyShiftSpace : ctrl ? kKeyCtrlSpace : kKeySpace;
         break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: id = session_.inKeyboardMove() ? kKeyEnter : 0; break;
+    case Qt::Key_Enter: id = session_.inKeyboardMove() || commands_.markingLines() ? kKeyEnter : 0; break;
     case Qt::Key_Escape: id = kKeyEscape; break;
     case Qt::Key_Delete: id = alt ? kKeyRemoveSpace : shift ? kCmdCut : kCmdClear; break;
     case Qt::Key_Insert: id = alt ? kKeyInsertSpace : ctrl ? kCmdCopy : shift ? kCmdPaste : 0; break;

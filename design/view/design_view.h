@@ -48,6 +48,7 @@ public:
     PromptObject currentObject() const override;
     std::vector<int> selectedBandLines() const override;
     bool hasFocus() const override { return QWidget::hasFocus(); }
+    bool holdsPrompt() const override { return commands_.markingLines(); }
 
     // The status bar's position pane: the current object's left and top
     // (else the edit cursor's) in the report's measure.

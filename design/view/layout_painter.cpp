@@ -254,7 +254,7 @@ void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedP
     p.setPen(colour);
     // The line's baseline row is the last above the baseline: the glyphs
     // stand on the row below it, as on the page.
-    const int baseline = session_.layout().line(o.run.line).baseline + 1;
+    const int baseline = std::min(session_.layout().line(o.run.line).baseline, o.run.bottom - o.run.descent) + 1;
     p.save();
     if (framed) p.setClipRect(textRect);
     LayoutFonts::draw(p, face, text, x, std::min(baseline, r.bottom() + 1));
@@ -316,6 +316,13 @@ void LayoutPainter::paintCursor(QPainter& p, bool shown) const {
     if (!shown || !session_.isOpen()) return;
     const EditCursor& c = session_.cursor();
     const DesignLayout& layout = session_.layout();
+    // On a band line of fixed height the caret is one report line tall,
+    // ending at the cursor's y; elsewhere it is as tall as the band line.
+    if (session_.fixedHeightLine(c.line)) {
+        const int h = std::min(layout.linePixels(), c.y - layout.lineTop(c.line) + 1);
+        p.fillRect(c.x, c.y - h + 1, 2, std::max(h, 1), QColor(0, 0, 160));
+        return;
+    }
     p.fillRect(c.x, layout.lineTop(c.line), 2, layout.line(c.line).height, QColor(0, 0, 160));
 }
 

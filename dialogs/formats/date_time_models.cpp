@@ -1,7 +1,5 @@
 #include "dialogs/formats/date_time_models.h"
 
-#include <algorithm>
-
 #include "dialogs/formats/format_codes.h"
 #include "model/field_entry.h"
 #include "services/date_format.h"
@@ -14,9 +12,10 @@ constexpr int kSampleHour = 8, kSampleMinute = 15, kSampleSecond = 30;
 
 bool isType(const PropertyTarget& t, std::uint32_t type) { return t.field && (t.field->fieldFlags & type); }
 
-// The position every target of the type shares, or 0 when they differ.
+// The first target's position; differ tells whether another target of the
+// type has another.
 template <typename Index>
-int commonPosition(const PropertySelection& s, std::uint32_t type, Index index) {
+int firstPosition(const PropertySelection& s, std::uint32_t type, Index index, bool& differ) {
     int position = -1;
     for (const PropertyTarget& t : s.objects) {
         if (!isType(t, type)) continue;
@@ -24,9 +23,16 @@ int commonPosition(const PropertySelection& s, std::uint32_t type, Index index) 
         if (position < 0)
             position = p;
         else if (p != position)
-            return 0;
+            differ = true;
     }
     return position < 0 ? 0 : position;
+}
+
+// The position every target of the type shares, or 0 when they differ.
+template <typename Index>
+int commonPosition(const PropertySelection& s, std::uint32_t type, Index index, bool& differ) {
+    const int position = firstPosition(s, type, index, differ);
+    return differ ? 0 : position;
 }
 
 }  // namespace
@@ -65,14 +71,17 @@ std::string dateTimeSample(int datePosition, int timePosition, bool showDate, bo
 }
 
 void DatePageModel::load(const PropertySelection& s) {
-    position_ = commonPosition(s, kFfDate, [](const FieldEntry& e) { return dateCodeIndex(e.picture); });
     untouch();
+    bool differ = false;
+    position_ = commonPosition(
+        s, kFfDate, [](const FieldEntry& e) { return dateCodeIndex(e.picture); }, differ);
+    if (differ) touch(kDiffering);
 }
 
 void DatePageModel::setPosition(int position) {
     if (position < 0 || position >= static_cast<int>(kDateCodes.size())) return;
     position_ = position;
-    touch(1);
+    touch(kList);
 }
 
 void DatePageModel::apply(PropertySelection& s) const {
@@ -86,15 +95,20 @@ void DatePageModel::apply(PropertySelection& s) const {
 }
 
 void DateTimePageModel::load(const PropertySelection& s) {
-    datePosition_ = commonPosition(s, kFfDateTime, [](const FieldEntry& e) { return dateCodeIndex(e.picture); });
-    timePosition_ = commonPosition(s, kFfDateTime, [](const FieldEntry& e) { return timeCodeIndex(e.format2); });
-    for (const PropertyTarget& t : s.objects) {
-        if (!isType(t, kFfDateTime)) continue;
-        showDate_ = (t.field->format2 & kShowDatePart) != 0;
-        showTime_ = (t.field->format2 & kShowTimePart) != 0;
-        break;
-    }
     untouch();
+    bool differ = false;
+    datePosition_ = commonPosition(
+        s, kFfDateTime, [](const FieldEntry& e) { return dateCodeIndex(e.picture); }, differ);
+    bool timesDiffer = false;
+    timePosition_ = commonPosition(
+        s, kFfDateTime, [](const FieldEntry& e) { return timeCodeIndex(e.format2); }, timesDiffer);
+    // The parts shown are the first field's.
+    const int parts = firstPosition(
+        s, kFfDateTime, [](const FieldEntry& e) { return int(e.format2 & (kShowDatePart | kShowTimePart)); }, differ);
+    showDate_ = (std::uint32_t(parts) & kShowDatePart) != 0;
+    showTime_ = (std::uint32_t(parts) & kShowTimePart) != 0;
+    // Time codes that differ matter where the time is shown.
+    if (differ || (timesDiffer && showTime_)) touch(kDiffering);
 }
 
 void DateTimePageModel::setDatePosition(int position) {
@@ -124,34 +138,31 @@ void DateTimePageModel::apply(PropertySelection& s) const {
     for (PropertyTarget& t : s.objects) {
         if (!isType(t, kFfDateTime)) continue;
         FieldEntry& e = *t.field;
-        const bool date = touched(kParts) ? showDate_ : (e.format2 & kShowDatePart) != 0;
-        const bool time = touched(kParts) ? showTime_ : (e.format2 & kShowTimePart) != 0;
-        // A part that is switched off keeps its code for when it comes back;
-        // one switched on without a layout of the list shows the page's.
-        const bool dateWasShown = (e.format2 & kShowDatePart) != 0;
-        const std::uint32_t dateCode = e.picture & ~kDateAlignMask;
-        const bool listed = std::find(kDateCodes.begin(), kDateCodes.end(), dateCode) != kDateCodes.end();
-        if (date && (touched(kDate) || (!dateWasShown && !listed)))
-            e.picture = kDateCodes[static_cast<std::size_t>(datePosition_)] | (e.picture & kDateAlignMask);
-        if (time && touched(kTime))
-            e.format2 =
-                kTimeCodes[static_cast<std::size_t>(timePosition_)] | (e.format2 & (kShowDatePart | kShowTimePart));
+        // A part that is switched off keeps its code for when it comes back.
         e.format2 &= ~(kShowDatePart | kShowTimePart);
-        if (date) e.format2 |= kShowDatePart;
-        if (time) e.format2 |= kShowTimePart;
+        if (showDate_) {
+            e.picture = kDateCodes[static_cast<std::size_t>(datePosition_)] | (e.picture & kDateAlignMask);
+            e.format2 |= kShowDatePart;
+        }
+        if (showTime_)
+            e.format2 =
+                kTimeCodes[static_cast<std::size_t>(timePosition_)] | kShowTimePart | (e.format2 & kShowDatePart);
         fitFieldToText(t, s.context);
     }
 }
 
 void TimePageModel::load(const PropertySelection& s) {
-    position_ = commonPosition(s, kFfTime, [](const FieldEntry& e) { return timeCodeIndex(e.format2); });
     untouch();
+    bool differ = false;
+    position_ = commonPosition(
+        s, kFfTime, [](const FieldEntry& e) { return timeCodeIndex(e.format2); }, differ);
+    if (differ) touch(kDiffering);
 }
 
 void TimePageModel::setPosition(int position) {
     if (position < 0 || position >= static_cast<int>(kTimeCodes.size())) return;
     position_ = position;
-    touch(1);
+    touch(kList);
 }
 
 void TimePageModel::apply(PropertySelection& s) const {

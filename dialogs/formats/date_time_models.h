@@ -25,6 +25,8 @@ public:
     void setPosition(int position);
 
 private:
+    // kDiffering: the selected fields' codes differ, so OK changes them.
+    enum Control : unsigned { kList = 1, kDiffering = 2 };
     int position_ = 0;
 };
 
@@ -45,7 +47,7 @@ public:
     bool canLeave() const { return showDate_ || showTime_; }
 
 private:
-    enum Control : unsigned { kDate = 1, kTime = 2, kParts = 4 };
+    enum Control : unsigned { kDate = 1, kTime = 2, kParts = 4, kDiffering = 8 };
     int datePosition_ = 0, timePosition_ = 0;
     bool showDate_ = true, showTime_ = true;
 };
@@ -58,6 +60,7 @@ public:
     void setPosition(int position);
 
 private:
+    enum Control : unsigned { kList = 1, kDiffering = 2 };
     int position_ = 0;
 };
 

@@ -9,16 +9,22 @@ namespace kz::formats {
 
 void NumericPageModel::load(const PropertySelection& s) {
     const PropertyTarget* first = nullptr;
-    bool zerosDiffer = false, hiddenDiffer = false;
+    bool zerosDiffer = false, hiddenDiffer = false, formatsDiffer = false;
     for (const PropertyTarget& t : s.objects) {
         if (!isNumeric(t)) continue;
         if (!first) {
             first = &t;
             continue;
         }
-        zerosDiffer = zerosDiffer || ((t.field->picture ^ first->field->picture) & kLeadingZerosBit);
-        hiddenDiffer = hiddenDiffer || ((t.field->picture ^ first->field->picture) & kHideZeroBit);
+        const FieldEntry& a = *first->field;
+        const FieldEntry& b = *t.field;
+        zerosDiffer = zerosDiffer || ((a.picture ^ b.picture) & kLeadingZerosBit);
+        hiddenDiffer = hiddenDiffer || ((a.picture ^ b.picture) & kHideZeroBit);
+        // Everything but the alignment nibble is the numeric format.
+        formatsDiffer = formatsDiffer || a.displayWidth != b.displayWidth || a.decimals != b.decimals ||
+                        ((a.picture ^ b.picture) & ~0xF000u);
     }
+    untouch();
     if (!first) return;
     const FieldEntry& e = *first->field;
     decimals_ = e.decimals;
@@ -26,7 +32,7 @@ void NumericPageModel::load(const PropertySelection& s) {
     style_ = numericStyleIndex(e.picture);
     leadingZeros_ = zerosDiffer ? kMixed : (leadingZerosAvailable() && (e.picture & kLeadingZerosBit)) ? 1 : 0;
     showZero_ = hiddenDiffer ? kMixed : (e.picture & kHideZeroBit) ? 0 : 1;
-    untouch();
+    if (formatsDiffer) touch(kDiffering);
 }
 
 void NumericPageModel::dropLeadingZerosWhenUnavailable() {
@@ -93,19 +99,16 @@ std::string NumericPageModel::sample(const FormatContext& context) const {
 
 void NumericPageModel::apply(PropertySelection& s) const {
     if (!changed() || style_ < 0) return;
+    // A mixed zero option clears its bit in every field.
+    const std::uint32_t style = kNumericStyleCodes[static_cast<std::size_t>(style_)];
+    const bool leading = leadingZeros_ == 1;
+    const bool hidden = showZero_ == 0;
+    // A damaged file's digits are held to what the page allows.
+    const long decimals = std::clamp(decimals_, 0L, static_cast<long>(kMaxDecimals));
+    const long integers = std::clamp(integers_, decimals == 0 ? 1L : 0L, static_cast<long>(kMaxDigits) - decimals);
     for (PropertyTarget& t : s.objects) {
         if (!isNumeric(t)) continue;
         FieldEntry& e = *t.field;
-        // Each setting the user left alone stays the object's own.
-        // A damaged file's decimals are held to what the page allows.
-        const long decimals =
-            std::min(touched(kDecimals) ? decimals_ : static_cast<long>(e.decimals), static_cast<long>(kMaxDecimals));
-        long integers = touched(kIntegers) ? integers_ : e.displayWidth - e.decimals;
-        integers = std::clamp(integers, decimals == 0 ? 1L : 0L, static_cast<long>(kMaxDigits) - decimals);
-        const std::uint32_t style =
-            touched(kStyle) ? kNumericStyleCodes[static_cast<std::size_t>(style_)] : (e.picture & 0x0Fu);
-        const bool leading = touched(kLeadingZeros) ? leadingZeros_ == 1 : (e.picture & kLeadingZerosBit) != 0;
-        const bool hidden = touched(kShowZero) ? showZero_ == 0 : (e.picture & kHideZeroBit) != 0;
         e.decimals = static_cast<std::uint8_t>(decimals);
         e.displayWidth = static_cast<std::int32_t>(integers + decimals);
         std::uint32_t picture = (e.picture & 0xF000u) | style;

@@ -40,7 +40,15 @@ public:
     std::string sample(const FormatContext& context) const;
 
 private:
-    enum Control : unsigned { kIntegers = 1, kDecimals = 2, kStyle = 4, kShowZero = 8, kLeadingZeros = 16 };
+    // kDiffering: the selected fields' formats differ, so OK changes them.
+    enum Control : unsigned {
+        kIntegers = 1,
+        kDecimals = 2,
+        kStyle = 4,
+        kShowZero = 8,
+        kLeadingZeros = 16,
+        kDiffering = 32
+    };
     void dropLeadingZerosWhenUnavailable();
     long integers_ = 0, decimals_ = 0;
     int style_ = 0;

@@ -1,10 +1,11 @@
 #pragma once
 // The base of the property pages' models: a page reads the selection once
 // when the sheet is built and writes it when the sheet is confirmed. Each
-// control the user changes is marked; the write-back carries only marked
-// controls into the selected objects, so that a setting nobody touched
-// stays each object's own (three fields of different formats keep their
-// formats when only the alignment is changed).
+// control the user changes is marked. A format page (numeric, date,
+// date-time, time) writes all it holds: the first selected field's format,
+// as changed, goes to every selected field, and fields whose formats differ
+// mark the page changed from the start, so that OK alone makes them alike.
+// The other pages carry only the marked controls into the objects.
 #include "dialogs/formats/property_selection.h"
 
 namespace kz::formats {

@@ -71,8 +71,8 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage, 
     QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
         if (pages[static_cast<std::size_t>(current)].leave()) sheet.accept();
     });
-    // Apply writes every page as OK does and leaves the sheet open; the
-    // pages write only what the user changed, so OK after it writes the same.
+    // Apply writes every page as OK does and leaves the sheet open; OK after
+    // it writes the same again.
     bool applied = false;
     QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
     QObject::connect(apply, &QPushButton::clicked, &sheet, [&] {

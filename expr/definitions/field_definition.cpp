@@ -562,11 +562,27 @@ int checkFieldDefinition(CKzComposite& model, FieldDefinitionRequest& req) {
     scratch->fieldFlags = kFfUserDefined;
     scratch->tableSlot = kClassReport;
     scratch->sourceIndex = -1;
+    // The scratch entry stands for the calculation as OK will store it: it
+    // answers to the name in the box (an edited entry gives its name up
+    // meanwhile), so an expression that names its own calculation, or the
+    // old name of one being renamed, gets the answer OK will give.
+    FieldEntry* edited = isNamedKind(req.kind) ? req.entry : nullptr;
+    std::string editedName;
+    if (edited) {
+        scratch->fieldFlags = edited->fieldFlags | kFfUserDefined;
+        scratch->tableSlot = edited->tableSlot;
+        scratch->displayWidth = edited->displayWidth;
+        scratch->decimals = edited->decimals;
+        editedName = std::move(edited->name);
+        edited->name.clear();
+    }
+    if (isNamedKind(req.kind)) scratch->name = !req.name.empty() ? req.name : editedName;
     CompileOutput out;
     compileState(model).sqlKind = req.kind == DefCalculation ? 1 : 4;
     int err = compileExpression(model, req.expression, out, scratch);
     compileState(model).sqlKind = 4;
     req.errorPosition = out.position;
+    if (edited) edited->name = std::move(editedName);
     model.DeleteFieldEntry(scratch, 2);
     if (err) return err;
     if (req.kind == DefTotalCondition) {

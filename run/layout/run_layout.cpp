@@ -143,7 +143,8 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine, PageFon
         const RunLine& l = layout.lines[static_cast<std::size_t>(o.line)];
         if (!isGraphic(o.kind)) {
             int baseline = o.bottom - o.descent;
-            distance[i] = (o.bottom != 0 && baseline < l.bottom) ? l.bottom - baseline : 0;
+            // An object not yet placed stands where the report keeps it.
+            distance[i] = o.bottom == 0 ? std::max(o.lift, 0) : baseline < l.bottom ? l.bottom - baseline : 0;
         } else if (o.bottom >= 0) {
             distance[i] = o.top < l.bottom ? l.bottom - o.top : 0;
         }
@@ -195,10 +196,13 @@ bool RecalcBandLines(RunLayout& layout, bool keepFixed, int resizedLine, PageFon
             o.bottom = o.kind == ObjectKind::Line && o.edges != 0x40 ? o.top : o.top + height;
             continue;
         }
-        if (l.heightUnit == 0)
+        if (l.heightUnit == 0) {
             o.bottom = l.baseline + o.descent;
-        else if (!resized)
-            o.bottom = l.bottom + o.descent - distance[i];
+        } else if (!resized) {
+            // A kept lift stays within the line.
+            const int d = o.bottom == 0 ? std::min(distance[i], std::max(l.height - 1, 0)) : distance[i];
+            o.bottom = l.bottom + o.descent - d;
+        }
         o.top = o.bottom - height;
     }
     return changed;

@@ -93,6 +93,9 @@ struct RunObject {
     // Design pixels; right and bottom inclusive.
     int left = 0, top = 0, right = 0, bottom = 0;
     int descent = 0;
+    // Text and fields on a band line of fixed height: how far the baseline
+    // stands above the line's bottom, in design pixels (0: on the bottom).
+    int lift = 0;
     int font = 0;
     std::uint32_t style = 0;
     int pointSize = 120;  // tenths of a point

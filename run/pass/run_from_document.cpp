@@ -187,6 +187,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         if (placed.layout.hpoints > 0) o.pointSize = static_cast<int>(placed.layout.hpoints);
         o.colourIndex = placed.layout.colorInd;
         o.colour = printedColour(o.colourIndex);
+        o.lift = placed.layout.baseline;
         o.alignment = alignmentOf(e);
         o.placed = (placed.layout.status & kPlacedMark) != 0;
         o.keepsMarkup = (placed.layout.status & kKeepsMarkup) != 0;
@@ -224,6 +225,7 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         if (t.layout.hpoints > 0) o.pointSize = static_cast<int>(t.layout.hpoints);
         o.colourIndex = t.layout.colorInd;
         o.colour = printedColour(o.colourIndex);
+        o.lift = t.layout.baseline;
         o.text = shownText(t.text, fonts::reportFace(doc.content.fontFaces, t.layout.font));
         o.placed = (t.layout.status & kPlacedMark) != 0;
         o.keepsMarkup = (t.layout.status & kKeepsMarkup) != 0;

@@ -223,5 +223,29 @@ TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
     EXPECT_FALSE(settings.ini().getString("Defaults", "ChartFontBase", "").empty());
 }
 
+// A base face as long as the settings hold (31 characters) is read and
+// written back whole by OK; a longer one loses what is past them.
+TEST_F(ChartSheet, TheDefaultBaseFaceKeepsItsThirtyOneCharacters) {
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(dir.path() / "bin");
+    const std::string face = "Condensed Humanist Sans Serif Display Pro";  // 41 characters
+    test::writeFile(dir.path() / "bin" / "kzd.ini", "[Defaults]\nChartFontBase=" + face + "\n");
+    CExplicitLibraryManager manager({}, (dir.path() / "bin").string());
+    DocSettings settings({}, manager);
+    settings.ReadDefaultSettings();
+    EXPECT_EQ(settings.defaults.chartFontBase, face.substr(0, 31));
+    ChartCommands commands(nullptr, settings);
+    whenUp([&](QDialog* d) {
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the sheet stayed open";
+            d->reject();
+        }
+    });
+    commands.act(ChartCommands::kCmdChartSettings);
+    EXPECT_EQ(settings.ini().find("Defaults", "ChartFontBase"), face.substr(0, 31));
+    EXPECT_EQ(settings.defaults.chartFontBase, face.substr(0, 31));
+}
+
 }  // namespace
 }  // namespace kz

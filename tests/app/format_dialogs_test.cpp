@@ -124,6 +124,75 @@ TEST(FormatDialogs, ChosenFormatsAndFontPrintSoAndCancelChangesNothing) {
     EXPECT_NE(commandOutput("pdffonts '" + pdf + "'").find("DejaVuSerif-Bold"), std::string::npos);
 }
 
+// Several fields selected and the sheet confirmed without a change: every
+// one takes the first one's format (integers, decimals and style; a date
+// layout), and prints so.
+TEST(FormatDialogs, OkGivesSeveralFieldsTheFirstOnesFormat) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(),
+                doctest::dbfTable({{"QTY", 'N', 5, 0}, {"AMOUNT", 'N', 8, 2}, {"SOLD", 'D', 8, 0}, {"DUE", 'D', 8, 0}}),
+                {"   12 1234.502024030520240415"});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    design::DesignSession session(doc);
+    ASSERT_TRUE(session.open());
+    FormatDialogs dialogs(nullptr);
+    selectOnlyField(session, report.model, "DUE");
+    whenUp([](QDialog* d) { chooseRowAndConfirm(d, 200, 15); });  // dd.mm.yyyy
+    dialogs.run(design::kCmdProperties, session);
+    auto field = [&](const char* name) {
+        for (const auto& f : report.model.fields)
+            if (f->name == name) return f.get();
+        return static_cast<FieldEntry*>(nullptr);
+    };
+    ASSERT_NE(field("DUE")->picture, field("SOLD")->picture);
+    auto selectFields = [&](std::vector<std::string> names) {
+        session.deselectAll();
+        for (int i = 0; i < session.layout().count(); ++i) {
+            const design::DesignObject& o = session.layout().object(i);
+            if (o.ref.source != design::Source::Field) continue;
+            auto at = std::find(names.begin(), names.end(), report.model.GetFieldEntry(o.ref.index)->name);
+            if (at == names.end()) continue;
+            session.select(i, true);
+            names.erase(at);
+        }
+        ASSERT_TRUE(names.empty());
+    };
+    auto confirm = [](QDialog* d) {
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+    doc.modified = false;
+    selectFields({"QTY", "AMOUNT"});
+    whenUp(confirm);
+    dialogs.run(design::kCmdProperties, session);
+    EXPECT_EQ(field("AMOUNT")->displayWidth, field("QTY")->displayWidth);
+    EXPECT_EQ(field("AMOUNT")->decimals, 0);
+    EXPECT_EQ(field("AMOUNT")->picture & 0x0FFFu, field("QTY")->picture & 0x0FFFu);
+    EXPECT_TRUE(doc.modified);
+    selectFields({"SOLD", "DUE"});
+    whenUp(confirm);
+    dialogs.run(design::kCmdProperties, session);
+    // Their codes differ: the page opens on its first layout, dd-mmm-yy,
+    // and OK gives both that one.
+    EXPECT_EQ(field("SOLD")->picture & ~0x0F00u, 0x0001u);
+    EXPECT_EQ(field("DUE")->picture & ~0x0F00u, 0x0001u);
+
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    const std::string text = commandOutput("pdftotext -layout '" + pdf + "' -");
+    // The record's amount without decimals (the total under it keeps its own).
+    const std::size_t amount = text.find("1234");
+    ASSERT_NE(amount, std::string::npos) << text;
+    EXPECT_NE(text[amount + 4], '.') << text;
+    EXPECT_NE(text.find("05-Mar-24"), std::string::npos) << text;
+    EXPECT_NE(text.find("15-Apr-24"), std::string::npos) << text;
+}
+
 // On a table of the shared fixtures (NAME C20, BIRTHDAY D8, SALARY N10.2),
 // the dialogs worked with the mouse and keys as a user works them: a
 // currency style without decimals, a day-first date layout and a bold

@@ -40,7 +40,7 @@ protected:
     }
     // Drops the files on the frame as the desktop would: they enter it,
     // then are let go.
-    void drop(const std::vector<std::string>& names) {
+    void drop(const std::vector<std::string>& names, bool taken = true) {
         QMimeData data;
         QList<QUrl> urls;
         for (const auto& n : names) urls << QUrl::fromLocalFile(QString::fromStdString((folder.root / n).string()));
@@ -48,9 +48,11 @@ protected:
         QDropEvent event(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(frame, &enter);
-        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.isAccepted(), taken);
+        // A refused drag is not let go on the frame; were it, the frame
+        // would refuse it again.
         QApplication::sendEvent(frame, &event);
-        EXPECT_TRUE(event.isAccepted());  // the drop is always finished
+        EXPECT_EQ(event.isAccepted(), taken);
     }
     kz::test::ProgramFolder folder;
     TestHook hook;
@@ -68,7 +70,7 @@ TEST_F(FrameDesktop, ADroppedReportOpensAfterTheSaveQuestion) {
 
     // Two files: nothing at all, not even the question.
     doc->modified = true;
-    drop({"first.kzd", "second.kzd"});
+    drop({"first.kzd", "second.kzd"}, false);
     EXPECT_TRUE(hook.shown().empty());
     EXPECT_EQ(doc->titleName, "first.kzd");
 
@@ -85,6 +87,33 @@ TEST_F(FrameDesktop, ADroppedReportOpensAfterTheSaveQuestion) {
     drop({"second.kzd"});
     EXPECT_EQ(doc->titleName, "second.kzd");
     EXPECT_FALSE(doc->modified);
+}
+
+// A dropped table is the master table of a new instant report; a library
+// opens its report; a file of no known kind, or a table with another, is
+// refused without a word, and the open report stays as it was.
+TEST_F(FrameDesktop, ADroppedTableStartsAnInstantReportAndOtherKindsAreRefused) {
+    kz::test::writeFile(folder.root / "notes.txt", "not a report\n");
+    drop({"first.kzd"});
+    ASSERT_EQ(doc->SaveLibraryReport((folder.root / "sales.qv5").string(), "Orders"), kz::Outcome::Done);
+    drop({"notes.txt"}, false);
+    drop({"orders.dbf", "notes.txt"}, false);
+    EXPECT_TRUE(hook.shown().empty());
+    EXPECT_EQ(doc->titleName, "first.kzd");
+
+    drop({"orders.dbf"});
+    EXPECT_TRUE(hook.shown().empty());
+    ASSERT_TRUE(doc->reportOpen);
+    EXPECT_EQ(doc->paths.get(kz::kPathMasterTable), (folder.root / "orders.dbf").string());
+    EXPECT_TRUE(doc->modified);  // a new report
+    EXPECT_FALSE(doc->fieldPlacements.empty());
+
+    // A library: the new report is offered for saving, then the library's
+    // reports are listed.
+    hook.answerMessage(kz::kIdNo);
+    drop({"sales.qv5"});
+    ASSERT_GE(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].text, "Save changes to report 'Untitled'?");
 }
 
 TEST_F(FrameDesktop, ANewSetOfFontsMeasuresTheOpenReportAgain) {

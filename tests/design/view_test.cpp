@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "design/design_commands.h"
+#include "design/view/band_strip.h"
 #include "design/hit_test.h"
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
@@ -85,6 +86,92 @@ TEST_F(ViewFixture, ClickDragUndoSaveAndReopen) {
     DesignSession reopened(sample.doc);
     ASSERT_TRUE(reopened.open());
     EXPECT_EQ(reopened.layout().object(reopened.layout().find(field)).rect.left, left);
+}
+
+// A record line of fixed height, four report lines high: Down and Up walk
+// its report lines before they leave it; Shift+Space says how band lines are
+// marked until Enter ends it; its bottom edge dragged down leaves its fields
+// where they stand, also once saved and opened again.
+TEST_F(ViewFixture, AFixedHeightLineIsWalkedMarkedAndDraggedByItsBottomEdge) {
+    DesignSession& s = view->session();
+    int f = -1;
+    for (int i = 0; i < s.layout().count() && f < 0; ++i)
+        if (s.layout().object(i).run.kind == run::ObjectKind::Field && s.layout().object(i).run.line > 0) f = i;
+    ASSERT_GE(f, 0);
+    const ObjectRef field = s.layout().object(f).ref;
+    const int line = s.layout().object(f).run.line;
+    doc::BandLine& b = sample.doc.bandLines[static_cast<std::size_t>(line)];
+    b.heightUnit = 1;
+    b.fixedHeight = 480;  // 1/720 inch: four report lines
+    s.rebuild();
+    const int lp = s.layout().linePixels();
+    const int top = s.layout().lineTop(line), bottom = s.layout().lineBottom(line);
+    ASSERT_EQ(bottom - top + 1, 4 * lp);
+    view->setFocus();
+    s.setCursor(line, 0);
+    EXPECT_EQ(s.cursor().y, top - 1 + lp);
+    for (int i = 2; i <= 4; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        EXPECT_EQ(s.cursor().line, line);
+        EXPECT_EQ(s.cursor().y, top - 1 + i * lp);
+    }
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(s.cursor().line, line + 1);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(s.cursor().line, line);
+    EXPECT_EQ(s.cursor().y, bottom);
+    for (int i = 3; i >= 1; --i) {
+        QTest::keyClick(view.get(), Qt::Key_Up);
+        EXPECT_EQ(s.cursor().line, line);
+        EXPECT_EQ(s.cursor().y, top - 1 + i * lp);
+    }
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(s.cursor().line, line - 1);
+
+    struct Prompt : StatusPrompt {
+        std::string text;
+        void showPrompt(const std::string& t) override { text = t; }
+    } prompt;
+    view->commands().prompt = &prompt;
+    QTest::keyClick(view.get(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(prompt.text, "Mark lines with cursor keys. Press Enter when done");
+    EXPECT_TRUE(view->holdsPrompt());
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_TRUE(s.isLineSelected(line - 1));
+    EXPECT_TRUE(s.isLineSelected(line));
+    EXPECT_EQ(prompt.text, "Mark lines with cursor keys. Press Enter when done");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(prompt.text, "");
+    EXPECT_FALSE(view->commands().markingLines());
+    EXPECT_TRUE(s.isLineSelected(line));
+    view->commands().prompt = &noStatusPrompt();
+
+    // The bottom edge two report lines lower: the field stays on its row.
+    auto baseline = [](const DesignSession& d, const ObjectRef& r) {
+        const DesignObject& o = d.layout().object(d.layout().find(r));
+        return o.run.bottom - o.run.descent;
+    };
+    const int was = baseline(s, field);
+    auto* strip = view->findChild<BandStrip*>();
+    ASSERT_NE(strip, nullptr);
+    const QPoint from(10, view->toViewport(0, bottom - 1).y());
+    const QPoint to(10, view->toViewport(0, bottom - 1 + 2 * lp).y());
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    QTest::mouseMove(strip, to);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
+    // The height is kept in 1/720 inch: the bottom lands within a pixel.
+    const int dragged = s.layout().lineBottom(line);
+    EXPECT_NEAR(dragged, bottom + 2 * lp, 1);
+    EXPECT_EQ(baseline(s, field), was);
+    ASSERT_EQ(sample.doc.SaveReportFile(sample.report), Outcome::Done);
+    view.reset();
+    sample.doc.CloseReport(true);
+    ASSERT_NO_FATAL_FAILURE(sample.reopen());
+    view = std::make_unique<DesignView>(sample.doc);
+    const DesignSession& reopened = view->session();
+    ASSERT_TRUE(reopened.isOpen());
+    EXPECT_EQ(reopened.layout().lineBottom(line), dragged);
+    EXPECT_EQ(baseline(reopened, field), was);
 }
 
 TEST_F(ViewFixture, RubberBandAndDeleteKey) {

@@ -30,6 +30,8 @@ namespace {
 
 struct Prompts : CalcPrompts {
     std::vector<std::pair<std::string, int>> errors;
+    int informations = 0;
+    void information(std::string_view, std::string_view) override { ++informations; }
     void expressionError(std::string_view m, int position) override { errors.emplace_back(m, position); }
     void error(std::string_view m) override { errors.emplace_back(m, -1); }
 };
@@ -41,8 +43,9 @@ protected:
     T* item(int id) {
         return qobject_cast<T*>(ui::dialogItem(editor->dialog(), id));
     }
-    void open(EditorMode mode = EditorMode::Calculation) {
+    void open(EditorMode mode = EditorMode::Calculation, FieldEntry* edited = nullptr) {
         definition = std::make_unique<CalcDefinition>(m.model, mode, prompts);
+        definition->editedField = edited;
         editor = std::make_unique<CalcEditorDialog>(nullptr, *definition, mode, settings, m.model);
         ASSERT_NE(editor->dialog(), nullptr);
         editor->dialog()->show();
@@ -123,6 +126,37 @@ TEST_F(CalcEditorDialogTest, AnErrorIsShownAtItsPositionAndTheEditorStays) {
     EXPECT_EQ(prompts.errors[0], (std::pair<std::string, int>{"Unrecognized name or operator", 9}));
     EXPECT_TRUE(editor->dialog()->isVisible());
     EXPECT_EQ(m.indexOf("BAD"), -1);
+}
+
+// Verify answers as OK will: an expression that names its own
+// calculation, under the name in the box, new or edited, and an edited
+// calculation's old name once the box renames it.
+TEST_F(CalcEditorDialogTest, VerifyGivesTheAnswerOkGivesForAnExpressionNamingItsCalculation) {
+    struct Case {
+        const char* edited;  // the calculation opened, or none for New
+        const char* name;
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {nullptr, "Xc", "Xc + 1", true},
+        {"A1", "A1", "A1 + 1", true},
+        {"A2", "B2", "B2 + 1", true},
+        {"A3", "B3", "A3 + 1", false},
+    };
+    for (const char* calc : {"A1", "A2", "A3"}) ASSERT_GE(m.define(calc, "AMOUNT * 2"), 0);
+    for (const Case& c : cases) {
+        prompts = Prompts{};
+        open(EditorMode::Calculation, c.edited ? m.model.GetFieldEntry(m.indexOf(c.edited)) : nullptr);
+        item<QLineEdit>(208)->setText(c.name);
+        item<QPlainTextEdit>(202)->setPlainText(c.text);
+        QTest::mouseClick(item<QPushButton>(204), Qt::LeftButton);
+        const bool verified = prompts.errors.empty() && prompts.informations == 1;
+        EXPECT_EQ(verified, c.accepted) << c.name << " = " << c.text;
+        prompts.errors.clear();
+        QTest::mouseClick(item<QPushButton>(1), Qt::LeftButton);
+        EXPECT_EQ(editor->dialog()->result() == 1 && prompts.errors.empty(), c.accepted) << c.name << " = " << c.text;
+        EXPECT_EQ(m.indexOf(c.name) >= 0, c.accepted) << c.name;
+    }
 }
 
 TEST_F(CalcEditorDialogTest, TheExpressionBoxTakesNoMoreThanADefinitionHolds) {

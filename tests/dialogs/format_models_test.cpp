@@ -1,6 +1,6 @@
 // The property pages' models over real field entries and layout blocks:
 // controls set from a field and written back give the same stored bits,
-// settings the user leaves alone stay each object's own, and the
+// the first selected field's format goes to every selected field, and the
 // alignment nibbles sit where each value type keeps them.
 #include <gtest/gtest.h>
 
@@ -189,7 +189,11 @@ TEST(FormatModels, TimeControlsWrittenBackKeepTheStoredBits) {
             for (std::uint32_t trim : kTrims) expectRoundTrip(kFfTime, {align << 8, time, 8, 0, 0, 0, trim});
 }
 
-TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
+// OK writes every page into every selected field: the first field's
+// format (zero options that differ cleared in all) goes to the others, also
+// when only the alignment was changed. Character widths that differ are
+// left alone: the width page holds none.
+TEST(FormatModels, TheFirstFieldsFormatGoesToEverySelectedField) {
     Selection sel;
     sel.add(kFfNumeric, {0x1105, 0, 6, 0});
     sel.add(kFfNumeric, {0x0207, 0, 12, 2});
@@ -198,32 +202,38 @@ TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
     EXPECT_EQ(m.name(), "Multiple Fields Selected");
     EXPECT_EQ(m.alignment.position(), -1);  // they differ
     EXPECT_EQ(m.alignment.trim(), kMixed);
+    EXPECT_TRUE(m.changed());  // their formats differ: OK alone changes them
     m.alignment.setPosition(2);
     m.apply();
-    EXPECT_EQ(sel.bits(0), (Bits{0x3105, 0, 6, 0}));
-    EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 12, 2}));
-    EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 9, 3, 0, 0, 0}));
+    EXPECT_EQ(sel.bits(0), (Bits{0x3005, 0, 6, 0}));
+    EXPECT_EQ(sel.bits(1), (Bits{0x3005, 0, 6, 0}));
+    EXPECT_EQ(sel.bits(2), (Bits{0x3005, 0, 6, 0, 0, 0, 0}));
 
-    // A changed decimal count goes to all; each keeps its integers and
-    // style, and leading zeros go where decimals make them impossible.
+    // A changed decimal count goes to all with the rest of the format.
     PropertySheetModel again(sel.selection());
+    EXPECT_FALSE(again.changed());
     again.numeric.setDecimals(1);
     again.apply();
     EXPECT_EQ(sel.bits(0), (Bits{0x3005, 0, 7, 1}));
-    EXPECT_EQ(sel.bits(1), (Bits{0x3207, 0, 11, 1}));
-    EXPECT_EQ(sel.bits(2), (Bits{0x3006, 0, 7, 1, 0, 0, 0}));
+    EXPECT_EQ(sel.bits(1), (Bits{0x3005, 0, 7, 1}));
+    EXPECT_EQ(sel.bits(2), (Bits{0x3005, 0, 7, 1, 0, 0, 0}));
 
-    // The same for three fields of each other value type: only the
-    // alignment nibble moves.
+    // Three fields of each other value type: codes that differ open the
+    // page on its first entry, which goes to all; a date-time shows the
+    // first field's parts.
     struct Three {
         std::uint32_t type;
         Bits bits[3];
-        std::uint32_t alignMask;
+        Bits after[3];
     } others[] = {
-        {kFfDate, {{0x0011}, {0x3110}, {0xA300}}, 0x0F00},
-        {kFfDateTime, {{0x0011, 0x0035}, {0x3110, 0x8010}, {0x4010, 0x0022}}, 0x0F00},
-        {kFfTime, {{0, 0x0005}, {0x0100, 0x8000}, {0x0300, 0x0002}}, 0x0F00},
-        {0, {{0x0010, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0020, 0, 8}}, 0x0FF0},
+        {kFfDate, {{0x0011}, {0x3110}, {0xA300}}, {{0x0301}, {0x0301}, {0x0301}}},
+        {kFfDateTime,
+         {{0x0011, 0x0035}, {0x3110, 0x8010}, {0x4010, 0x0022}},
+         {{0x0301, 0x0032}, {0x0301, 0x0032}, {0x0301, 0x0032}}},
+        {kFfTime, {{0, 0x0005}, {0x0100, 0x8000}, {0x0300, 0x0002}}, {{0x0300, 2}, {0x0300, 2}, {0x0300, 2}}},
+        {0,
+         {{0x0010, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0020, 0, 8}},
+         {{0x0030, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0030, 0, 8}}},
     };
     for (const Three& t : others) {
         Selection three;
@@ -231,11 +241,7 @@ TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
         PropertySheetModel tm(three.selection());
         tm.alignment.setPosition(2);
         tm.apply();
-        for (std::size_t i = 0; i < 3; ++i) {
-            Bits expected = t.bits[i];
-            expected.picture = (expected.picture & ~t.alignMask) | (t.alignMask == 0x0F00 ? 0x0300u : 0x0030u);
-            EXPECT_EQ(three.bits(i), expected) << std::hex << t.type << " " << i;
-        }
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(three.bits(i), t.after[i]) << std::hex << t.type << " " << i;
     }
 
     // Decimals past the page's range (a damaged file) are held to it.
@@ -250,7 +256,7 @@ TEST(FormatModels, OnlyTheAlignmentChangedKeepsEachFieldsOwnFormat) {
 TEST(FormatModels, UntouchedSheetWritesNothing) {
     Selection sel;
     sel.add(kFfNumeric, {0x00FF3005, 0, 9, 2});
-    sel.add(kFfNumeric, {0x0207, 0, 12, 2});
+    sel.add(kFfNumeric, {0x00FF1005, 0, 9, 2});  // the same format, aligned otherwise
     const Bits before0 = sel.bits(0), before1 = sel.bits(1);
     const auto widthBefore = sel.blocks[0].width;
     PropertySheetModel m(sel.selection());
