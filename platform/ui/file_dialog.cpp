@@ -100,8 +100,8 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         if (index >= 1 && index <= filters.size()) dlg.selectNameFilter(filters[index - 1]);
     }
     if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(toQt(r.defaultExtension));
-    if (!r.initialDirectory.empty())
-        dlg.setDirectory(QString::fromStdString(files::resolvePath(r.initialDirectory).string()));
+    if (const std::string folder = startFolder(r); !folder.empty())
+        dlg.setDirectory(QString::fromStdString(files::resolvePath(folder).string()));
     if (!r.initialName.empty()) dlg.selectFile(toQt(files::fileNamePart(r.initialName)));
     QCheckBox* box = nullptr;
     if (!r.checkBoxText.empty()) {
