@@ -191,13 +191,15 @@ void FormatDialogs::insertChart(design::DesignSession& session) {
     const std::optional<design::Rect> r = session.takeChartOutline();
     if (!r) return;
     CKzDoc& doc = session.document();
-    if (insertChartWithSheet(owner_, doc, {r->left, r->top, r->right, r->bottom}) < 0) return;
+    const int chart = insertChartWithSheet(owner_, doc, {r->left, r->top, r->right, r->bottom});
+    if (chart < 0) return;
     // A chart reaching below the last band line takes lines down to its
     // bottom edge, as a placed picture does.
     const int lastLine = std::min(session.layout().lineAtY(r->bottom), doc::kMaxBandLinesInUse - 1);
     if (lastLine > doc.lastBandLine)
         doc.EnsureBandLine(doc.bandLines[static_cast<std::size_t>(doc.lastBandLine)].band, lastLine);
     session.rebuild();
+    session.chartInserted(chart);
 }
 
 void FormatDialogs::font(design::DesignSession& session) {

@@ -82,6 +82,35 @@ private:
 
 CKzApp* g_app = nullptr;
 
+// Starting the window system: Qt's own words while it comes up are held
+// back, and when it cannot (no display named, or one that cannot be
+// reached) Qt would abort the program; the program says so in its own
+// words and ends with a status instead.
+constexpr int kNoDisplayStatus = 2;
+std::string g_programName;
+std::vector<QString> g_heldTexts;
+QtMessageHandler g_previousHandler = nullptr;
+
+bool unsetVariable(const char* name) {
+    const char* v = std::getenv(name);
+    return !v || !*v;
+}
+
+void startingWindowSystem(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        g_heldTexts.push_back(qFormatLogMessage(type, context, text));
+        return;
+    }
+    if (unsetVariable("DISPLAY") && unsetVariable("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "%s: no display to show its window on: DISPLAY is not set (start it at a desktop)\n",
+                     g_programName.c_str());
+    else
+        std::fprintf(stderr, "%s: the display \"%s\" cannot be reached to show its window on\n", g_programName.c_str(),
+                     unsetVariable("DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : std::getenv("DISPLAY"));
+    std::fflush(stderr);
+    std::_Exit(kNoDisplayStatus);
+}
+
 // The question for a gone tag, centred over the frame, with the text that
 // says so on the frame's status line while it is open; in the SQL edition
 // also the table list for a table a report's data source cannot open.
@@ -471,11 +500,12 @@ bool CKzApp::ParseCommandLine(const std::string& text, bool& fileNamed) {
             return false;
         }
         // A file that is there but opens as none of the kinds a file named
-        // alone may be: named, with what it should have been.
+        // alone may be: named, with what it should have been. The argument
+        // itself is well formed, so the words of a wrong argument would
+        // mislead.
         if (!commandOptions.plainName.empty() && kz::files::isRegularFile(named) &&
             kz::plainArgumentKind(commandOptions.plainName, kind.edition, isCompound) == kz::PlainArgumentKind::None) {
-            kz::showMessage(kz::kMsgError, kz::messageText(kz::kMsgBadCommandLine) + ": " +
-                                               kz::notOpenedText(named.string(), kind.edition));
+            kz::showMessage(kz::kMsgError, kz::notOpenedText(named.string(), kind.edition));
             return false;
         }
         CommandLineError(kz::kMsgBadCommandLine);
@@ -715,13 +745,16 @@ int kzRunProgram(int argc, char** argv, kz::ProgramKind kind) { return kzRunProg
 int kzRunProgram(int argc, char** argv, kz::ProgramKind kind, ViewerServiceProvider* viewerServices) {
     // A viewer started with no display (a scheduled job) runs on the
     // platform that needs none rather than stopping before its run.
-    const auto unset = [](const char* name) {
-        const char* v = std::getenv(name);
-        return !v || !*v;
-    };
-    if (kind.viewer() && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+    if (kind.viewer() && unsetVariable("QT_QPA_PLATFORM") && unsetVariable("DISPLAY") &&
+        unsetVariable("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    g_programName = std::string(files::fileNamePart(argc > 0 ? argv[0] : "kzreport"));
+    g_previousHandler = qInstallMessageHandler(startingWindowSystem);
     QApplication qapp(argc, argv);
+    // Up: what Qt said meanwhile goes out as it would have.
+    qInstallMessageHandler(g_previousHandler);
+    for (const QString& t : g_heldTexts) std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+    g_heldTexts.clear();
     std::vector<std::string> args;
     std::string screenshot;
     int first = 1;

@@ -268,7 +268,7 @@ void CKzApp::RunViewer() {
         documentReports->setParameterPrompter(&parameterPrompter);
         documentReports->setQueryListPrompter(&queryList);
     }
-    ViewerWindow window(*frame_, *printers, unattended);
+    ViewerWindow window(*frame_, *printers, unattended, kind.sql());
     viewer::ViewerServices services;
     services.reports = reports.get();
     services.frame = &window;

@@ -26,8 +26,8 @@ bool nobodyToChoose(bool unattended, const char* what) {
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended)
-    : frame_(frame), printers_(printers), unattended_(unattended) {
+ViewerWindow::ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended, bool sqlEdition)
+    : frame_(frame), printers_(printers), unattended_(unattended), sqlEdition_(sqlEdition) {
     // Closing the window during the run only cancels the run.
     frame_.runActive = true;
     frame_.runCode = &runCode_;
@@ -70,7 +70,7 @@ std::optional<std::string> ViewerWindow::pickReportFile(const std::string& folde
     // letter cases, and a folder typed in it is opened.
     FileDialogRequest request;
     request.title = messageText(viewer::kStrOpenReport);
-    request.filter = messageText(viewer::kStrReportFilter);
+    request.filter = messageText(sqlEdition_ ? viewer::kStrSqlReportFilter : viewer::kStrReportFilter);
     request.initialDirectory = folder;
     return fileDialogs().ask(request).path;
 }

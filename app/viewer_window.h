@@ -18,7 +18,8 @@ class ViewerWindow : public viewer::ViewerFrame {
 public:
     // unattended: nobody is there to answer (no screen): every choice is
     // answered at once with nothing chosen, as a cancelled dialog.
-    ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended = false);
+    // sqlEdition: the report files offered are the SQL edition's.
+    ViewerWindow(CMainFrame& frame, viewer::PrinterCatalog& printers, bool unattended = false, bool sqlEdition = false);
     ~ViewerWindow() override;
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
@@ -38,6 +39,7 @@ private:
     CMainFrame& frame_;
     viewer::PrinterCatalog& printers_;
     bool unattended_ = false;
+    bool sqlEdition_ = false;
     int runCode_ = 0;  // -3 when the user closed the window during the run
 };
 

@@ -348,6 +348,9 @@ public:
     // reach down to it, the layout is built again and the edit cursor goes
     // to it.
     void pictureEdited(int picture);
+    // A chart just placed and confirmed by its sheet: it becomes the
+    // current object, the edit cursor on its line.
+    void chartInserted(int chart);
     // The one selected object when it is a picture: its record's index, else -1.
     int selectedPicture() const;
     // What pictures are sized from (their images' sizes); without it a

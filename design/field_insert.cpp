@@ -1,6 +1,7 @@
 // Insert Field: a field of the report placed at the edit cursor (a field
 // already on the layout comes again as a reference copy of it), narrowed
-// to the report's width when it is text that can wrap.
+// to the report's width when it is text that can wrap, moved left to end
+// within it when it is not.
 #include <algorithm>
 
 #include "design/design_session.h"
@@ -79,6 +80,19 @@ int DesignSession::insertFieldAtCursor(int field) {
     selection_ = {ObjectRef{Source::Field, placed}};
     currentRef_ = ObjectRef{Source::Field, placed};
     changed();
+    // Any other field keeps its width: one that reaches past the report's
+    // width as it is drawn moves left until it ends there, so that it
+    // prints on the page.
+    if (const int at = layout_.find(ObjectRef{Source::Field, placed}); at >= 0) {
+        const Rect r = layout_.object(at).rect;
+        const Span kept = clampObjectX({r.left, r.right + 1}, r.right + 1 - r.left, reportWidth());
+        if (kept.start != r.left) {
+            doc::PlacedEntry* moved = placedEntry(placed);
+            moved->layout.left += kept.start - r.left;
+            moved->hrow = static_cast<std::uint8_t>(std::clamp(moved->layout.left / column, 0, 255));
+            changed();
+        }
+    }
     // The cursor steps past the new field, a column clear of it: the next
     // field inserted goes beside it, not on top of it.
     if (const int at = layout_.find(ObjectRef{Source::Field, placed}); at >= 0)

@@ -76,6 +76,18 @@ void DesignSession::pictureEdited(int picture) {
     observer_.selectionChanged();
 }
 
+void DesignSession::chartInserted(int chart) {
+    if (!open_) return;
+    const int at = layout_.find({Source::Chart, chart});
+    if (at < 0) return;
+    currentRef_ = ObjectRef{Source::Chart, chart};
+    const DesignObject& o = layout_.object(at);
+    cursor_.line = o.run.line;
+    cursor_.x = o.rect.left;
+    cursor_.y = o.rect.top;
+    observer_.selectionChanged();
+}
+
 int DesignSession::selectedPicture() const {
     if (selectedCount() != 1) return -1;
     const int i = firstSelected();

@@ -53,6 +53,19 @@ void readMasterTable(ItemRunner& runner, const std::string& type, std::int32_t h
     s.MasterTable = TrimAtNull(table);
 }
 
+// The saved filter; when the library cannot give it, its words are kept
+// so that the report is not shown as having none.
+void readFilter(ItemRunner& runner, const std::string& type, std::int32_t handle, SavedReportSettings& s,
+                std::string& errors) {
+    const std::size_t before = errors.size();
+    s.FilterError.clear();
+    guarded(runner, type, handle, " getFilter", errors, [&] {
+        runner.api(type).getFilter(handle, s.Filter, static_cast<int>(kFilterSize));
+        s.Filter = TrimAtNull(s.Filter);
+    });
+    if (errors.size() != before) s.FilterError = runner.LastErrorText;
+}
+
 }  // namespace
 
 std::string GetReportSettings(ItemRunner& runner, std::int32_t handle, SavedReportSettings& s) {
@@ -74,10 +87,7 @@ std::string GetReportSettings(ItemRunner& runner, std::int32_t handle, SavedRepo
         api.getHighScope(handle, s.HighScope);
         s.HighScope = TrimAtNull(s.HighScope);
     });
-    guarded(runner, type, handle, " getFilter", errors, [&] {
-        api.getFilter(handle, s.Filter, static_cast<int>(kFilterSize));
-        s.Filter = TrimAtNull(s.Filter);
-    });
+    readFilter(runner, type, handle, s, errors);
     readList(runner, type, handle, " GetFirstRelationInfo", " getNextRelationInfo", errors, s.Relations,
              [&](bool next, RelationEntry& r) {
                  api.getRelationInfo(handle, next, r.RelatedFile, r.RelatedIndex, r.Tag, r.Alias);
@@ -95,10 +105,7 @@ std::string GetReportSettingsSQL(ItemRunner& runner, std::int32_t handle, SavedR
         api.getDataSource(handle, s.DataSource);
         s.DataSource = TrimAtNull(s.DataSource);
     });
-    guarded(runner, type, handle, " getFilter", errors, [&] {
-        api.getFilter(handle, s.Filter, static_cast<int>(kFilterSize));
-        s.Filter = TrimAtNull(s.Filter);
-    });
+    readFilter(runner, type, handle, s, errors);
     readList(runner, type, handle, " GetFirstJoinInfo", " getNextJoinInfo", errors, s.Joins,
              [&](bool next, JoinEntry& j) {
                  api.getJoinInfo(handle, next, j.RelatedTable, j.Alias);

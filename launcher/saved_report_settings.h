@@ -16,6 +16,9 @@ inline constexpr int kSavedListMax = 21;
 struct SavedReportSettings {
     std::string MasterTable;
     std::string Filter;
+    // The library's words when the saved filter could not be read (a query
+    // too complex to be given back as text); empty when it was read.
+    std::string FilterError;
     // Xbase reports.
     std::string MasterIndex;
     std::string IndexTag;

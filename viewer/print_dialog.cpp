@@ -286,7 +286,11 @@ int showPrintDialog(PrintDialogKind kind, PrintChoices& choices, PrinterCatalog&
     if (!state.taken) return kPrintDialogCancelled;
     const bool printerChanged = !codepage::equalNoCase(state.choices.device, choices.device);
     choices = state.choices;
-    if (modified && (state.changed || printerChanged)) *modified = true;
+    // Printing or previewing takes the settings over without a change to
+    // save, unless another printer was chosen (the report is measured for
+    // it anew); "Clos&e" after a change keeps them as a change.
+    const bool closed = state.result == kPrintDialogCancelled && !state.previewPressed;
+    if (modified && (printerChanged || (closed && state.changed))) *modified = true;
     if (state.previewPressed) return kPrintDialogPreview;
     return state.result == kPrintDialogPrint ? kPrintDialogPrint : kPrintDialogCancelled;
 }

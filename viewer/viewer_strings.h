@@ -99,6 +99,7 @@ enum ViewerStringId : unsigned {
     kStrScopeDescending = 204,
     kStrScopeDateTime = 818,
     kStrReportFilter = 228,
+    kStrSqlReportFilter = 62228,  // the SQL edition's report files, as 228 is the Xbase edition's
     kStrOpenReport = 229,
     kStrEnterValueFor = 267,
 };

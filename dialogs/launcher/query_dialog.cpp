@@ -307,7 +307,7 @@ bool runQueryDialog(QWidget* owner, ReportSet& set, const SavedReportSettings& s
     usage->setCurrentIndex(queryUsageIndex(item->RI_QUERY, item->ReportType));
     QObject::connect(usage, &QComboBox::currentIndexChanged, d, showControls);
     QObject::connect(advanced, &QCheckBox::toggled, d, showControls);
-    control<QPlainTextEdit>(d, "txtSavedFilter")->setPlainText(qt(savedFilterDisplay(saved.Filter)));
+    control<QPlainTextEdit>(d, "txtSavedFilter")->setPlainText(qt(savedFilterDisplay(saved.Filter, saved.FilterError)));
 
     if (item->AdvancedFilter != 0) {
         advanced->setChecked(true);

@@ -13,9 +13,12 @@ int queryUsageIndex(std::int32_t letterCode, const std::string& reportType) {
     return 0;
 }
 
-std::string savedFilterDisplay(const std::string& saved) {
+std::string savedFilterDisplay(const std::string& saved, const std::string& error) {
     const std::string t = trimmedText(saved);
-    return t.empty() ? "(None)" : t;
+    if (!t.empty()) return t;
+    // A saved filter the library could not give back is there all the same.
+    const std::string why = trimmedText(error);
+    return why.empty() ? "(None)" : "(Cannot be shown: " + why + ")";
 }
 
 QueryMode queryMode(char letter, bool advanced) {

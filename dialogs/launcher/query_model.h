@@ -20,8 +20,9 @@ struct UsageEntry {
 
 // The entry of the item's usage letter; the first when none has it.
 int queryUsageIndex(std::int32_t letterCode, const std::string& reportType);
-// The saved filter as the saved box shows it: "(None)" when blank.
-std::string savedFilterDisplay(const std::string& saved);
+// The saved filter as the saved box shows it: "(None)" when blank, or
+// why it cannot be shown when the library could not give it back.
+std::string savedFilterDisplay(const std::string& saved, const std::string& error = {});
 
 // What the dialog shows: nothing of the query (S, E, ?), the rows, or the
 // advanced text (C and O, by the Advanced box).

@@ -13,6 +13,7 @@
 #include "document/kz_doc.h"
 #include "document/library_chooser.h"
 #include "model/composite.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/ui/file_dialog.h"
@@ -52,9 +53,13 @@ std::optional<std::string> askReportFile(QWidget* owner, const CKzDoc& doc, Open
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters(ui::qtNameFilters(messageText(kStrSqlReportFileFilter) + "All Files (*)|*|"));
     dlg.setDefaultSuffix("KQD");
-    if (!doc.libraryDirectory.empty())
-        dlg.setDirectory(QString::fromStdString(files::resolvePath(doc.libraryDirectory).string()));
     const std::string initial(doc.paths.get(kPathReportFile));
+    // The open report's folder, else the library folder.
+    FileDialogRequest start;
+    start.initialDirectory = doc.libraryDirectory;
+    start.initialName = initial;
+    if (const std::string folder = startFolder(start); !folder.empty())
+        dlg.setDirectory(QString::fromStdString(files::resolvePath(folder).string()));
     if (!initial.empty()) dlg.selectFile(ui::toQt(files::fileNamePart(initial)));
     QComboBox* box = nullptr;
     if (choice) {

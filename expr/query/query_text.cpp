@@ -41,8 +41,14 @@ std::string DescribeQueryLine(const CKzComposite& model, const QueryLine& line) 
     if (line.connective == 2) out += text(kStrOr) + " ";
     out.append(line.openBrackets, '(');
     out += fieldName(model, line.fieldId);
-    out += line.op == kQueryIsNull || line.op == kQueryIsNotNull ? std::string(" ") : text(kStrIs);
+    const bool nullTest = line.op == kQueryIsNull || line.op == kQueryIsNotNull;
+    out += nullTest ? std::string(" ") : text(kStrIs);
     out += text(kStrOperatorBase + line.op);
+    // "is null" and "is not null" compare with nothing: no value follows.
+    if (nullTest) {
+        out.append(line.closeBrackets, ')');
+        return out;
+    }
     out += ' ';
     if (line.comparedField >= 0 || line.comparedField == -1) {
         out += fieldName(model, line.comparedField);

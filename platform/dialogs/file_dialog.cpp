@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 
 namespace kz {
@@ -38,6 +39,15 @@ std::string withoutFinalSeparator(std::string path) {
 }
 
 }  // namespace
+
+std::string startFolder(const FileDialogRequest& request) {
+    const std::string_view folder = files::directoryPart(request.initialName);
+    if (!folder.empty()) {
+        std::string f = withoutFinalSeparator(std::string(folder));
+        if (files::isDirectory(files::resolvePath(f))) return f;
+    }
+    return request.initialDirectory;
+}
 
 std::optional<std::string> browseForFolder(const std::string& title, const std::string& initialDirectory,
                                            unsigned helpContext) {

@@ -43,6 +43,11 @@ public:
     virtual FileDialogAnswer ask(const FileDialogRequest& request);
 };
 
+// The folder a file dialog opens in: as the system's own dialog does, the
+// folder of an initial name that names an existing one, else the initial
+// directory.
+std::string startFolder(const FileDialogRequest& request);
+
 // The dialogs that show nothing.
 FileDialogs& noFileDialogs();
 // The installed dialogs (noFileDialogs() until the user interface installs

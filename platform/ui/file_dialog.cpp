@@ -100,8 +100,8 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         if (index >= 1 && index <= filters.size()) dlg.selectNameFilter(filters[index - 1]);
     }
     if (!r.defaultExtension.empty()) dlg.setDefaultSuffix(toQt(r.defaultExtension));
-    if (!r.initialDirectory.empty())
-        dlg.setDirectory(QString::fromStdString(files::resolvePath(r.initialDirectory).string()));
+    if (const std::string folder = startFolder(r); !folder.empty())
+        dlg.setDirectory(QString::fromStdString(files::resolvePath(folder).string()));
     if (!r.initialName.empty()) dlg.selectFile(toQt(files::fileNamePart(r.initialName)));
     QCheckBox* box = nullptr;
     if (!r.checkBoxText.empty()) {
@@ -156,6 +156,7 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         w.name = !r.templateName.empty() ? r.templateName : save ? "FileSave" : folder ? "BrowseFolder" : "FileOpen";
         w.caption = r.title;
         w.text = r.initialName;
+        w.filter = r.filter;
         w.result = scripted ? kIdDlgOk : kIdDlgCancel;
         hook->record(std::move(w));
         answer.path = scripted;

@@ -137,9 +137,11 @@ void WizardWindows::refreshLabelPreview() {
 void WizardWindows::labelBoxChanged(int box) {
     if (refreshing_) return;
     const auto* edit = child<QLineEdit>(form("frmS2"), "txtF" + std::to_string(box));
-    if (wiz::FieldIndexOf(state_, ansi(edit->text())) < 0 && state_.lastSampleRow >= 0 &&
-        state_.sampleRow <= state_.lastSampleRow)
-        refreshLabelPreview();
+    // Typed text is shown at once whenever there are samples: the refresh
+    // starts again from the first, so a cursor that has run past the last
+    // one (as the first preview of a single sample leaves it) is no reason
+    // to leave the preview behind the text.
+    if (wiz::FieldIndexOf(state_, ansi(edit->text())) < 0 && state_.lastSampleRow >= 0) refreshLabelPreview();
 }
 
 void WizardWindows::dropOnLabelBox(int box) {

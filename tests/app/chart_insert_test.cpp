@@ -101,6 +101,13 @@ TEST(ChartInsert, ABarChartOnTheSummaryShowsTheCityTotals) {
     QTest::mouseMove(view->viewport(), to);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
     ASSERT_EQ(doc->charts.size(), 1u);
+    // The new chart is the current object, the edit cursor on its line and
+    // the status bar naming its band.
+    const int current = view->session().current();
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(view->session().layout().object(current).ref.source, kz::design::Source::Chart);
+    EXPECT_EQ(view->session().cursor().line, summary);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Chart (Summary)");
     // The band lines reach down to the chart's bottom edge.
     const int bottomLine = view->session().layout().lineAtY(to.y() + origin.y());
     EXPECT_GT(bottomLine, summary);

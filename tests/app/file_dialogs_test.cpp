@@ -205,3 +205,40 @@ TEST(BrowseButton, TheFieldStartsTheDialogAndTakesItsAnswer) {
 }
 
 }  // namespace
+
+// Where a dialog starts: the folder of an initial name that names one (the
+// open report's, for File > Open), else the initial directory.
+TEST(FileDialogStart, TheInitialNamesFolderElseTheInitialDirectory) {
+    kz::test::TempDir dir;
+    fs::create_directories(dir / "reports");
+    fs::create_directories(dir / "library");
+    kz::ui::QtFileDialogs dialogs({});
+    struct Case {
+        std::string name;
+        fs::path start;
+    };
+    const Case cases[] = {
+        {(dir / "reports" / "orders.kzd").string(), dir / "reports"},
+        {"orders.kzd", dir / "library"},
+        {(dir / "gone" / "orders.kzd").string(), dir / "library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string startedIn;
+        QTimer::singleShot(0, [&startedIn] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) {
+                ADD_FAILURE() << "no file dialog is up";
+                return;
+            }
+            startedIn = dlg->directory().absolutePath().toStdString();
+            dlg->reject();
+        });
+        kz::FileDialogRequest r;
+        r.title = "Open Report";
+        r.initialDirectory = (dir / "library").string();
+        r.initialName = c.name;
+        EXPECT_FALSE(dialogs.ask(r).path);
+        EXPECT_EQ(fs::path(startedIn), c.start);
+    }
+}

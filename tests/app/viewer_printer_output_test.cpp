@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -217,6 +218,33 @@ TEST_F(ViewerPrinterOutput, TheReportChooserIsTheProgramsFileDialog) {
     EXPECT_EQ(hook.shown()[0].name, "FileOpen");
     EXPECT_EQ(hook.shown()[0].caption, "Open Report");
     EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+// Each edition's chooser offers its own report files: the SQL viewer's
+// lists .KQD (and its libraries), not the Xbase edition's .KZD.
+TEST_F(ViewerPrinterOutput, TheReportChooserOffersTheEditionsOwnFiles) {
+    const auto path = folder.root / "keys.txt";
+    test::writeFile(path, "RI_REPPICK=?\nRI_DISPERR=N\n");
+    for (const Edition edition : {Edition::Xbase, Edition::Sql}) {
+        SCOPED_TRACE(edition == Edition::Sql ? "kqdrun" : "kzdrun");
+        hook.clear();
+        hook.answerFile(std::nullopt);
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.root.path());
+        {
+            CKzApp viewer({edition, Role::Viewer}, folder.binFolder());
+            EXPECT_TRUE(viewer.InitInstance({path.string()}));
+            viewer.RunViewer();
+        }
+        std::filesystem::current_path(here);
+        const auto open = std::find_if(hook.shown().begin(), hook.shown().end(),
+                                       [](const ui::ShownWindow& w) { return w.name == "FileOpen"; });
+        ASSERT_NE(open, hook.shown().end());
+        const std::string& filter = open->filter;
+        const bool sql = edition == Edition::Sql;
+        EXPECT_EQ(filter.find("*.KQD") != std::string::npos, sql) << filter;
+        EXPECT_EQ(filter.find("*.KZD") != std::string::npos, !sql) << filter;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Insert Field at the edit cursor: a field on the layout already comes
 // again as a reference copy of it, text reaching past the report's width
-// wraps within it, and no field goes on a new-page line or right of the
-// report; saved and opened again.
+// wraps within it, a number moves left to end within it, and no field goes
+// on a new-page line or right of the report; saved and opened again.
 #include <gtest/gtest.h>
 
 #include "model/composite.h"
@@ -91,6 +91,48 @@ TEST_F(FieldInsert, TextPastTheReportsWidthWrapsWithinIt) {
     ASSERT_GE(at, 0);
     EXPECT_EQ(session.layout().object(at).rect.right + 1, session.reportWidth());
     EXPECT_TRUE(session.isWrappedField(placed));
+}
+
+// A number does not wrap: placed where it would reach past the report's
+// width, it moves left to end there with its width kept, and stays there
+// once saved and opened again.
+TEST_F(FieldInsert, ANumberPastTheReportsWidthMovesLeftToEndThere) {
+    int number = -1;
+    for (const DesignObject& o : session.layout().objects())
+        if (o.run.kind == run::ObjectKind::Field && number < 0 &&
+            (sample.model.GetFieldEntry(o.ref.index)->fieldFlags & kFfNumeric))
+            number = o.ref.index;
+    ASSERT_GE(number, 0);
+    sample.doc.lineColumns = 40;
+    const int w = session.layout().columnWidth();
+    session.setCursor(line, 2 * w);
+    const int inside = session.layout().find({Source::Field, session.insertFieldAtCursor(number)});
+    ASSERT_GE(inside, 0);
+    const int width = session.layout().object(inside).rect.right - session.layout().object(inside).rect.left;
+    ASSERT_GT(width, 2 * w);
+
+    session.setCursor(line, session.reportWidth() - 2 * w);  // two columns before the right margin
+    const int placed = session.insertFieldAtCursor(number);
+    ASSERT_GE(placed, 0);
+    const int at = session.layout().find({Source::Field, placed});
+    ASSERT_GE(at, 0);
+    const Rect r = session.layout().object(at).rect;
+    EXPECT_LT(r.right, session.reportWidth());
+    EXPECT_GE(r.right + w, session.reportWidth());
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_FALSE(session.isWrappedField(placed));
+
+    (void)sample.saved();
+    ASSERT_NO_FATAL_FAILURE(sample.reopen());
+    DesignSession again(sample.doc);
+    ASSERT_TRUE(again.open());
+    int found = 0;
+    for (const DesignObject& o : again.layout().objects()) {
+        if (o.ref.source != Source::Field || o.run.line != line) continue;
+        EXPECT_LT(o.rect.right, again.reportWidth());
+        found += o.rect.left == r.left && o.rect.right == r.right ? 1 : 0;
+    }
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(FieldInsert, NoFieldGoesOnANewPageLineOrRightOfTheReport) {

@@ -185,6 +185,31 @@ TEST_F(SqlOpenReport, AReportUnderAccentedNamesOpensThroughTheDialog) {
     EXPECT_EQ(r.doc.paths.get(kPathReportFile), files::fromNativePath(report));
 }
 
+// Once a report is open the next Open starts in its folder, not in the
+// folder the program was started from.
+TEST_F(SqlOpenReport, TheNextOpenStartsInTheOpenReportsFolder) {
+    const auto folder = dir / "reports";
+    std::filesystem::create_directories(folder);
+    const auto report = folder / "orders.kqd";
+    std::filesystem::copy_file(file, report);
+    Report r;
+    r.doc.libraryDirectory.clear();
+    // Opened as the command line opens it, without a dialog.
+    r.doc.paths.set(kPathReportFile, files::fromNativePath(report));
+    ASSERT_EQ(r.doc.OpenReportFile(report), Outcome::Done) << ::testing::PrintToString(shown);
+    ASSERT_NE(std::filesystem::current_path(), folder);
+
+    bool seen = false;
+    std::string startedIn;
+    whenOpenDialogUp(&seen, [&](QFileDialog* d) {
+        startedIn = d->directory().absolutePath().toStdString();
+        d->reject();
+    });
+    EXPECT_EQ(openSqlReport(nullptr, r.doc, (dir / "kqd.ini").string()), Outcome::Declined);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(std::filesystem::path(startedIn), folder);
+}
+
 // Opened reports always use their own data source: the Open dialog has no
 // data-source box, and the report reads the data source it names.
 TEST_F(SqlOpenReport, WhereReportsKeepTheirOwnDataSourceTheDialogOffersNone) {

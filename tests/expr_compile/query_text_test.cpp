@@ -33,6 +33,9 @@ TEST(QueryText, LinesDescribeThemselves) {
         {line(0, 0, -1, 9, "1,2", 2), "??? is in the list 1,2))"},
         {line(0, 0, m.qty, 6, "ignored", 0, m.amount), "ORD->QTY is less than or equal to CUST->AMOUNT"},
         {line(0, 0, m.qty, 2, "", 0, -1), "ORD->QTY is not equal to ???"},
+        // The SQL edition's null tests compare with nothing.
+        {line(1, 1, m.name, 13, "", 1), "and (CUST->NAME is null)"},
+        {line(0, 0, m.amount, 14, "", 0), "CUST->AMOUNT is not null"},
     };
     for (const auto& r : rows) EXPECT_EQ(DescribeQueryLine(m.model, r.line), r.text);
 }

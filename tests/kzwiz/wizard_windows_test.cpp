@@ -181,6 +181,23 @@ TEST_F(WizardWindowsTest, LabelsWithPreviewSortAndAStock) {
     for (const std::string& line : lines) EXPECT_TRUE(has(script, line)) << line << "\n" << script;
 }
 
+// With a single sample record the preview follows the text as it is typed,
+// as with several.
+TEST_F(WizardWindowsTest, TheLabelPreviewFollowsTypedTextWithOneSample) {
+    kz::test::writeFile(dir / "wzi.ini", ordersInput({someOrders().front()}));
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdLabels");
+    QDialog* s1 = form("frmS2");
+    ASSERT_TRUE(s1->isVisible());
+    QLineEdit* text = control<QLineEdit>(s1, "txtF4");
+    text->setFocus();
+    QTest::keyClicks(text, "Hel");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "Hel");
+    QTest::keyClicks(text, "lo");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "Hello");
+    EXPECT_EQ(control<QGroupBox>(s1, "fSample")->title(), "Preview Record  1");
+}
+
 TEST_F(WizardWindowsTest, UserDefinedLabelSizesUnderACommaLocale) {
     ASSERT_TRUE(start(","));
     click(form("frmStart"), "cmdLabels");

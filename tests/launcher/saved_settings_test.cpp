@@ -71,6 +71,28 @@ TEST(SavedSettings, AnXbaseReportsSettingsAreReadAndItsRelationsCutAt21) {
     EXPECT_TRUE(s.Relations.empty());
 }
 
+// A saved query the library cannot give back (too complex to be told as
+// text) is no missing query: its words are kept for the query dialog.
+TEST(SavedSettings, AFilterThatCannotBeReadKeepsTheLibrarysWords) {
+    struct TooComplex : SavedApi {
+        bool refuse = true;
+        std::int16_t getFilter(std::int32_t h, std::string& f, int size) override {
+            if (!refuse) return SavedApi::getFilter(h, f, size);
+            f.clear();
+            pending_ = {'L', "Filter is too complex.  Simplify and try again"};
+            return 0;
+        }
+    } api;
+    ItemRunner runner(api, api);
+    SavedReportSettings s;
+    const std::string errors = GetReportSettings(runner, 7, s);
+    EXPECT_NE(errors.find(" getFilter"), std::string::npos) << errors;
+    EXPECT_EQ(s.FilterError, "Filter is too complex.  Simplify and try again");
+    api.refuse = false;
+    EXPECT_EQ(GetReportSettingsSQL(runner, 7, s), "");
+    EXPECT_EQ(s.FilterError, "");
+}
+
 TEST(SavedSettings, QueryListsFollowTheItemsType) {
     EXPECT_EQ(FillOperatorList(kTypeSql).size(), 10u);
     EXPECT_EQ(FillOperatorList(kTypeXbase).size(), 8u);

@@ -282,6 +282,20 @@ TEST_F(LauncherDialogs, QueryRowsReadBackEditedAndStored) {
     EXPECT_EQ(set.Items[0].AdvancedFilter, 0);
 }
 
+// A saved query the library could not give back is said as such, not as
+// "(None)".
+TEST_F(LauncherDialogs, ASavedQueryThatCannotBeShownIsNotNone) {
+    Fields fields;
+    fields.names = {"CITY"};
+    SavedReportSettings saved;
+    saved.FilterError = "Filter is too complex.  Simplify and try again";
+    whenModal("frmQuery", [](QDialog* d) {
+        EXPECT_EQ(text(d, "txtSavedFilter"), "(Cannot be shown: Filter is too complex.  Simplify and try again)");
+        clickOn(d, "cmdCancel");
+    });
+    EXPECT_FALSE(runQueryDialog(nullptr, set, saved, fields));
+}
+
 TEST_F(LauncherDialogs, QueryOfAnSqlItemNeedsAQueryToOverride) {
     Fields fields;
     fields.names = {"REGION"};

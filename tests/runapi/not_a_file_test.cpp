@@ -168,6 +168,8 @@ TEST_F(NotAFile, AFileThatIsNoReportIsNamedWithWhy) {
         if (std::filesystem::exists(dir / "kqdrun.out")) said += readFile(dir / "kqdrun.out");
         std::filesystem::remove(dir / "kqdrun.out");
         EXPECT_NE(said.find(c.path + c.cause), std::string::npos) << said;
+        // The argument is well formed: not told as a wrong one.
+        EXPECT_EQ(said.find("Invalid or duplicate command line argument"), std::string::npos) << said;
     }
 }
 

@@ -81,6 +81,8 @@ TEST_F(PrintDialog, OffersTheReportsSettingsAndPrintsOnOk) {
     EXPECT_EQ(choices.lastPage, 65534u);
     EXPECT_EQ(choices.runKind, 1);
     EXPECT_EQ(hook.shown().back().name, "CommonPrintDlg");
+    // Printed on the same printer: nothing to save.
+    EXPECT_FALSE(modified);
 }
 
 TEST_F(PrintDialog, AllKeepsNoLastPageAndPreviewAnswersThree) {
