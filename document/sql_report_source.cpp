@@ -300,6 +300,12 @@ bool openSqlMaster(CKzDoc& doc, kz::CKzComposite& model, sql::SqlTables& tables)
         (isStatement ? statement : path) = *chosen;
         fromFile = fromFile && !isStatement;
     }
+    // The table opens under its default alias; the report's expressions
+    // name it by the alias it was saved with. A statement's result table
+    // keeps its own name.
+    if (kz::TableSlot* master = model.Slot(0); master && statement.empty() && !c.alias.empty() && c.alias.size() <= 8 &&
+                                               !kz::CKzComposite::NameHasOperatorChar(c.alias))
+        master->alias = c.alias;
     // Read from another data source: saved, the report names that one.
     if (statement != c.userSql.value_or(std::string()) || path != c.masterPath ||
         tables.session().GetCurrentDataSource() != storedSource) {

@@ -74,14 +74,16 @@ std::vector<Edit> collectEdits(CKzComposite& model, const std::string& stored, i
         const TokenValue& v = t.v;
         std::string_view original(stored.data() + start, std::size_t(nameEnd - start));
         std::size_t sep = sql ? std::string_view::npos : original.find(qualifier);
-        if (sql && tok == TokField && v.code == fieldNumber) {
-            // alias.name: only a split name is qualified.
+        FieldEntry* f = tok == TokField ? model.GetFieldEntry(v.code) : nullptr;
+        if (sql && f && !sameName(t.name, f->name)) {
+            // alias.name: a name with a point is qualified only when the
+            // whole name is not the field's own (the reader splits it at
+            // its first point).
             sep = original.find('.');
         }
         bool qualified = sep != std::string_view::npos;
 
         if (tok == TokField) {
-            FieldEntry* f = model.GetFieldEntry(v.code);
             if (mode == RenameField && v.code == fieldNumber) {
                 if (newText.empty()) {
                     if (!qualified && f) {

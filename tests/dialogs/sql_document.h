@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/fields/calc_prompts.h"
+#include "expr/compile/compile.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
@@ -46,6 +47,8 @@ struct SqlConnected : ::testing::TestWithParam<test::SqlDatabase>, SqlDocument {
         KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
         fields::test::useSourceTemplates();
         doc.edition = Edition::Sql;
+        // Names qualified with a point, as the SQL designer compiles them.
+        expr::setCompilerEdition(model, Edition::Sql);
         sql::SqlSession& s = session();
         ASSERT_EQ(s.ConnectDataSource(GetParam().dsn, false), 1) << s.lastError();
         s.SetCurrentDataSource(GetParam().dsn);

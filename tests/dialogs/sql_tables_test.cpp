@@ -29,9 +29,11 @@
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
 #include "document/sql_calculations.h"
+#include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
+#include "platform/codepage/codepage.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
@@ -202,6 +204,78 @@ TEST_P(SqlTableDialogs, MasterTableCancelKeepsTheBytesAndOkReplacesTheTable) {
     EXPECT_EQ(model.Slot(0)->path, qualified("customers"));
     EXPECT_TRUE(doc.modified);
     EXPECT_NE(model.FindFieldByName("name"), nullptr);
+}
+
+// A new alias in the Master Table dialog: the calculations that name the
+// master table by its old alias name it by the new one, and the saved
+// report reopens under the new alias with its calculations compiled; the
+// reopened dialog shows the alias, and its OK saves the same bytes.
+TEST_P(SqlTableDialogs, ANewAliasRenamesTheCalculationsAndComesBackFromTheFile) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* renamed;
+    } calcs[] = {
+        {"MEMOCOPY", "orders.memo", "CUST.MEMO"},
+        {"DOUBLED", "orders.total * 2 + total", "CUST.TOTAL * 2 + TOTAL"},
+        {"BIGGEST", "iif(ORDERS.total > 100, orders.order_id, 0)", "IIF(CUST.TOTAL > 100, CUST.ORDER_ID, 0)"},
+    };
+    for (const auto& c : calcs) {
+        expr::FieldDefinitionRequest req;
+        req.name = c.name;
+        req.expression = c.text;
+        int affected = 0;
+        ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0) << c.text;
+        expr::applyFieldDefinition(model, req);
+    }
+    auto changeAlias = [](const char* from, const char* to) {
+        whenModal("SqlDatabase", [from, to](QDialog* d) {
+            auto* alias = qobject_cast<QLineEdit*>(ui::dialogItem(d, 201));
+            EXPECT_EQ(alias->text().toStdString(), from);
+            if (to) {
+                alias->selectAll();
+                QTest::keyClicks(alias, to);
+            }
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+    };
+    changeAlias("orders", "cust");
+    ASSERT_TRUE(runSqlMasterTableDialog(nullptr, doc, model, session())) << ::testing::PrintToString(shown);
+    EXPECT_EQ(model.Slot(0)->alias, "cust");
+    // (the designer keeps the text in capitals outside its literals)
+    auto trimmed = [](std::string t) {
+        t.erase(t.find_last_not_of(' ') + 1);
+        return codepage::upper(t);
+    };
+    for (const auto& c : calcs) {
+        const FieldEntry* e = model.FindFieldByName(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(trimmed(e->exprText), c.renamed);
+        EXPECT_FALSE(e->code.empty()) << c.name;
+    }
+
+    test::TempDir dir;
+    const std::string file = (dir / "alias.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
+    const doc::Bytes saved = reportBytes(doc);
+    doc.CloseReport(true);
+
+    SqlDocument again;
+    again.doc.edition = Edition::Sql;
+    expr::setCompilerEdition(again.model, Edition::Sql);
+    ASSERT_EQ(again.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(again.shown);
+    EXPECT_TRUE(again.shown.empty()) << ::testing::PrintToString(again.shown);
+    ASSERT_NE(again.model.Slot(0), nullptr);
+    EXPECT_EQ(again.model.Slot(0)->alias, "cust");
+    for (const auto& c : calcs) {
+        const FieldEntry* e = again.model.FindFieldByName(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(trimmed(e->exprText), c.renamed);
+        EXPECT_FALSE(e->code.empty()) << c.name;
+    }
+    changeAlias("cust", nullptr);
+    EXPECT_TRUE(runSqlMasterTableDialog(nullptr, again.doc, again.model, again.tables.session()));
+    EXPECT_EQ(reportBytes(again.doc), saved);
 }
 
 // A table a report being read cannot open: the table list chooses
