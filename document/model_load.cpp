@@ -1328,9 +1328,31 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         return -1;
     };
     std::vector<bool> entryDone(model.fields.size(), false);
+    // The reader lists parameter fields in the order it meets them, and so
+    // does the prompt: the places the evaluation order gives parameters
+    // (constants, read by nothing before the report's calculations are
+    // compiled) take them in their prompt order.
+    auto isParameter = [](const kz::FieldEntry& f) {
+        return !f.isDuplicate() && (f.fieldFlags & kz::kFfCalculation) && (f.optionFlags & 0x10);
+    };
+    std::vector<int> promptOrdered;
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (isParameter(*model.fields[i]) && recordOf[i] >= 0) promptOrdered.push_back(static_cast<int>(i));
+    std::stable_sort(promptOrdered.begin(), promptOrdered.end(), [&model](int a, int b) {
+        return model.fields[static_cast<std::size_t>(a)]->promptOrder <
+               model.fields[static_cast<std::size_t>(b)]->promptOrder;
+    });
+    std::size_t nextParameter = 0;
+    std::vector<bool> parameterPlaceTaken(model.fields.size(), false);
     auto emitEntry = [&](const kz::FieldEntry* e, bool levelChain) {
-        const int i = model.GetFieldIndex(e);
-        if (i < 0 || entryDone[static_cast<std::size_t>(i)] || recordOf[static_cast<std::size_t>(i)] < 0) return;
+        int i = model.GetFieldIndex(e);
+        if (i < 0 || recordOf[static_cast<std::size_t>(i)] < 0) return;
+        if (isParameter(*e)) {
+            if (parameterPlaceTaken[static_cast<std::size_t>(i)]) return;
+            parameterPlaceTaken[static_cast<std::size_t>(i)] = true;
+            if (nextParameter < promptOrdered.size()) i = promptOrdered[nextParameter++];
+        }
+        if (entryDone[static_cast<std::size_t>(i)]) return;
         entryDone[static_cast<std::size_t>(i)] = true;
         StreamItem item = entryRecords[static_cast<std::size_t>(recordOf[static_cast<std::size_t>(i)])];
         item.chainMark = item.chainMark || levelChain;
