@@ -156,6 +156,7 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         w.name = !r.templateName.empty() ? r.templateName : save ? "FileSave" : folder ? "BrowseFolder" : "FileOpen";
         w.caption = r.title;
         w.text = r.initialName;
+        w.folder = files::fromNativePath(std::filesystem::path(dlg.directory().absolutePath().toStdString()));
         w.result = scripted ? kIdDlgOk : kIdDlgCancel;
         hook->record(std::move(w));
         answer.path = scripted;

@@ -22,6 +22,7 @@ struct ShownWindow {
     int iconType = -1;         // the message type whose icon it shows (its own unless its look says another)
     std::string caption;       // Windows-1252
     std::string text;          // message text; a file dialog's initial name
+    std::string folder;        // the folder a file dialog shows
     std::vector<int> buttons;  // ids of the buttons shown, in order
     int defaultButton = 0;
     int result = 0;
