@@ -66,6 +66,7 @@ std::string hexText(unsigned value) {
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
 constexpr unsigned kStrTableFileNotFound = 1046;  // "%s not found"
+constexpr unsigned kStrCannotOpenPicture = 736;   // "Cannot open picture file\n%s"
 // The user's turn is repeated while the chosen file fails; a bound keeps a
 // locator that always answers the same path from asking for ever.
 constexpr int kMaxLocateTries = 32;
@@ -391,8 +392,9 @@ public:
     }
 
     // Pictures kept as files: found where they moved like the tables (and in
-    // the picture folder); one found nowhere keeps its stored path, so that
-    // the run names it when it is drawn.
+    // the picture folder); one found nowhere is asked for, and when the user
+    // goes on without it keeps its stored path, so that the run names it
+    // when it is drawn.
     void findPictures() {
         for (auto& picture : doc.pictures) {
             if (picture.path.empty() || picture.field) continue;
@@ -403,12 +405,30 @@ public:
                     ctx.dataDirectory = doc.imageDirectory;
                     return ctx;
                 }()));
+            bool found = false;
             for (const auto& candidate : candidates)
-                if (auto found = existingFile(candidate)) {
-                    picture.path = *found;
+                if (auto existing = existingFile(candidate)) {
+                    picture.path = *existing;
+                    found = true;
                     break;
                 }
+            if (!found) locatePicture(picture);
         }
+    }
+
+    // A picture found nowhere: the user is told and may point at it (OK) or
+    // go on without it (Ignore); a file chosen replaces the stored one.
+    void locatePicture(kz::doc::PictureObject& picture) {
+        const std::string name(kz::files::fileNamePart(picture.path));
+        if (doc.MessageDialog(kz::kMsgErrorIgnore, kz::messageText(kStrCannotOpenPicture, {std::string_view(name)})) !=
+            kz::kIdOk)
+            return;
+        kz::LocateSettings settings = locateSettings();
+        settings.imageDir = doc.imageDirectory;
+        const auto chosen = doc.fileLocator->locate(kz::pictureFileRequest(picture.path, settings));
+        if (!chosen || chosen->empty()) return;
+        picture.path = *chosen;
+        markChanged();
     }
 
     // An index file the report names: the first candidate that is there,
