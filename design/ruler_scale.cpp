@@ -1,27 +1,35 @@
 #include "design/ruler_scale.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "design/design_layout.h"
 
 namespace kz::design {
 
-std::vector<RulerMark> horizontalMarks(int columnPixels, int charsPerInch, int marginColumn, int scroll, int length) {
-    const int w = std::max(columnPixels, 1), p = std::max(charsPerInch, 1);
+std::vector<RulerMark> horizontalMarks(int columnPixels, int charsPerInch, int pixelsPerInch, int marginColumn,
+                                       int scroll, int length) {
+    const int w = std::max(columnPixels, 1), p = std::max(charsPerInch, 1), inch = std::max(pixelsPerInch, 2);
     const int from = std::max(scroll, 0), to = scroll + length;
+    // The inch marks, half inches and the margin, at their places in pixels.
     std::vector<RulerMark> marks;
-    // Every mark stands on a column boundary, where the layout puts text:
-    // an inch is p columns.
-    for (int c = (from + w - 1) / w; c * w <= to; ++c) {
-        RulerMark m{c * w - scroll, RulerMarkKind::Tick, 0};
-        if (c == marginColumn)
-            m.kind = RulerMarkKind::Margin;
-        else if (c % p == 0)
-            m = {c * w - scroll, RulerMarkKind::Inch, c / p};
-        else if (p % 2 == 0 && c % p == p / 2)
-            m.kind = RulerMarkKind::HalfInch;
-        marks.push_back(m);
+    for (int n = (from + inch - 1) / inch; n * inch <= to; ++n) marks.push_back({n * inch, RulerMarkKind::Inch, n});
+    if (p % 2 == 0)
+        for (int n = std::max(0, (from - inch / 2 + inch - 1) / inch); n * inch + inch / 2 <= to; ++n)
+            marks.push_back({n * inch + inch / 2, RulerMarkKind::HalfInch, 0});
+    if (marginColumn >= 0) {
+        const int margin = static_cast<int>((static_cast<long long>(marginColumn) * inch + p / 2) / p);
+        // The margin's "R" stands in place of an inch that falls on it.
+        std::erase_if(marks, [margin](const RulerMark& m) { return m.at == margin; });
+        if (margin >= from && margin <= to) marks.push_back({margin, RulerMarkKind::Margin, 0});
     }
+    const auto crowds = [&marks](int at) {
+        return std::any_of(marks.begin(), marks.end(), [at](const RulerMark& m) { return std::abs(m.at - at) < 3; });
+    };
+    for (int c = (from + w - 1) / w; c * w <= to; ++c)
+        if (!crowds(c * w)) marks.push_back({c * w, RulerMarkKind::Tick, 0});
+    std::sort(marks.begin(), marks.end(), [](const RulerMark& a, const RulerMark& b) { return a.at < b.at; });
+    for (RulerMark& m : marks) m.at -= scroll;
     return marks;
 }
 

@@ -59,8 +59,8 @@ void RulerBar::paintHorizontal(QPainter& p) const {
     p.setPen(Qt::white);
     p.drawLine(0, 0, width(), 0);
     const int margin = doc.lineColumns > 0 ? doc.lineColumns : -1;
-    for (const RulerMark& m :
-         horizontalMarks(layout.columnWidth(), layout.metrics().charsPerInch, margin, 0, layout.width())) {
+    for (const RulerMark& m : horizontalMarks(layout.columnWidth(), layout.metrics().charsPerInch,
+                                              layout.metrics().pixelsPerInchX, margin, 0, layout.width())) {
         const int x = m.at - scroll;
         if (x < -20 || x > width()) continue;
         switch (m.kind) {

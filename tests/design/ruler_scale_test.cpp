@@ -1,4 +1,4 @@
-// The rulers' marks: column ticks with inch numbers at the pitch's columns,
+// The rulers' marks: column ticks with inch numbers at true inches,
 // half-inch marks only at an even pitch and "R" at the right margin,
 // scrolled; report lines counted
 // from 0 again after every band boundary of the sample report.
@@ -18,36 +18,40 @@ RulerMarkKind kindAt(const std::vector<RulerMark>& marks, int at) {
     return m == marks.end() ? RulerMarkKind::Tick : m->kind;
 }
 
-// Every mark stands on a column boundary, where the layout puts its text:
-// the inch's number at every pitch-th column, the half inch between at an
-// even pitch, "R" at the margin column.
-TEST(RulerScale, InchesAtColumnsAsTheTextStands) {
+// Inches stand at 96 pixels whatever the columns' width (ten columns of
+// ten pixels are 100): the run prints a layout pixel at 1/96 inch.
+TEST(RulerScale, InchesAtTruePixelsBesideTheColumnTicks) {
     struct Case {
         int pitch, margin, scroll, at;
         RulerMarkKind kind;
         int number;
     } cases[] = {
-        {10, 75, 0, 0, RulerMarkKind::Inch, 0},     {10, 75, 0, 50, RulerMarkKind::HalfInch, 0},
-        {10, 75, 0, 100, RulerMarkKind::Inch, 1},   {10, 75, 0, 400, RulerMarkKind::Inch, 4},
-        {10, 75, 0, 700, RulerMarkKind::Inch, 7},   {10, 75, 0, 30, RulerMarkKind::Tick, 0},
-        {15, 75, 0, 70, RulerMarkKind::Tick, 0},    {15, 75, 0, 150, RulerMarkKind::Inch, 1},
-        {10, 75, 0, 750, RulerMarkKind::Margin, 0}, {12, 78, 0, 780, RulerMarkKind::Margin, 0},
-        {10, 75, 30, 0, RulerMarkKind::Tick, 0},    {10, 75, 30, 70, RulerMarkKind::Inch, 1},
+        {10, 75, 0, 0, RulerMarkKind::Inch, 0},     {10, 75, 0, 48, RulerMarkKind::HalfInch, 0},
+        {10, 75, 0, 96, RulerMarkKind::Inch, 1},    {10, 75, 0, 384, RulerMarkKind::Inch, 4},
+        {10, 75, 0, 672, RulerMarkKind::Inch, 7},   {10, 75, 0, 30, RulerMarkKind::Tick, 0},
+        {15, 75, 0, 70, RulerMarkKind::Tick, 0},    {15, 75, 0, 96, RulerMarkKind::Inch, 1},
+        {10, 75, 0, 720, RulerMarkKind::Margin, 0}, {12, 78, 0, 624, RulerMarkKind::Margin, 0},
+        {10, 75, 30, 0, RulerMarkKind::Tick, 0},    {10, 75, 30, 66, RulerMarkKind::Inch, 1},
         {10, 75, 35, 5, RulerMarkKind::Tick, 0},
     };
     for (const Case& c : cases) {
-        const std::vector<RulerMark> marks = horizontalMarks(10, c.pitch, c.margin, c.scroll, 800);
+        const std::vector<RulerMark> marks = horizontalMarks(10, c.pitch, 96, c.margin, c.scroll, 800);
         EXPECT_EQ(kindAt(marks, c.at), c.kind) << c.pitch << " " << c.scroll << " " << c.at;
         const auto m = std::find_if(marks.begin(), marks.end(), [&](const RulerMark& r) { return r.at == c.at; });
         if (m != marks.end() && c.kind == RulerMarkKind::Inch) {
             EXPECT_EQ(m->number, c.number);
         }
     }
-    // At 15 characters an inch no mark is a half inch; one mark a column.
-    for (const RulerMark& m : horizontalMarks(10, 15, 75, 0, 800)) EXPECT_NE(m.kind, RulerMarkKind::HalfInch);
-    const std::vector<RulerMark> marks = horizontalMarks(10, 10, 75, 0, 800);
-    EXPECT_EQ(marks.size(), 81u);
-    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i].at, static_cast<int>(i) * 10);
+    // At 15 characters an inch no mark is a half inch; the column ticks
+    // (every 10 pixels) give way to an inch beside them, and no two marks
+    // share a place.
+    for (const RulerMark& m : horizontalMarks(10, 15, 96, 75, 0, 800)) EXPECT_NE(m.kind, RulerMarkKind::HalfInch);
+    const std::vector<RulerMark> marks = horizontalMarks(10, 10, 96, 75, 0, 800);
+    for (int crowded : {50, 290, 670}) {
+        EXPECT_TRUE(std::none_of(marks.begin(), marks.end(), [&](const RulerMark& r) { return r.at == crowded; }))
+            << crowded;
+    }
+    for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_LT(marks[i - 1].at, marks[i].at);
 }
 
 TEST(RulerScale, ReportLinesRestartAtEveryBand) {
