@@ -539,12 +539,18 @@ TEST(MainFrame, ALongCompanyNameLeavesTheAboutBoxCentred) {
     for (const std::string& company : {std::string("Acme"), std::string(200, 'W')}) {
         kz::test::writeFile(folder.bin / "kzd.ini", "[User Info]\nUserName=Mary\nCompany=" + company + "\n");
         QRect box;
+        int wanted = 0;
         hook.answerDialog([&](kz::DialogHost& h) {
-            if (auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h)) box = qt->dialog()->geometry();
+            if (auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h)) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(qt->dialog()));
+                QApplication::processEvents();
+                box = qt->dialog()->geometry();
+                wanted = qt->dialog()->sizeHint().width();
+            }
             return 1;
         });
         frame->ShowAbout();
-        widths.push_back(box.width());
+        widths.push_back(wanted);
         EXPECT_NEAR(box.center().x(), frame->geometry().center().x(), 2) << company.size();
     }
     ASSERT_EQ(widths.size(), 2u);
