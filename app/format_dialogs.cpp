@@ -187,6 +187,12 @@ void DesignFontFitting::fitField(CKzDoc& doc, FieldEntry& entry, doc::LayoutBloc
     formats::fitFieldToText(t, context);
 }
 
+int DesignFontFitting::characterWidth(const CKzDoc& doc, const doc::LayoutBlock& layout, char c) {
+    const DesignTextMeasure measure(fonts_, doc);
+    return measure.width(std::string_view(&c, 1), layout.font, static_cast<int>(layout.hpoints), layout.hatt & 0x0Fu)
+        .value_or(0);
+}
+
 void FormatDialogs::insertChart(design::DesignSession& session) {
     const std::optional<design::Rect> r = session.takeChartOutline();
     if (!r) return;

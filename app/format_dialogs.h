@@ -48,6 +48,7 @@ public:
     explicit DesignFontFitting(DesignFonts& fonts) : fonts_(fonts) {}
     void fitText(CKzDoc& doc, doc::TextObject& text) override { fonts_.FitTextObject(doc, text); }
     void fitField(CKzDoc& doc, FieldEntry& entry, doc::LayoutBlock& layout) override;
+    int characterWidth(const CKzDoc& doc, const doc::LayoutBlock& layout, char c) override;
 
 private:
     DesignFonts& fonts_;

@@ -170,8 +170,15 @@ void CMainFrame::ShowAbout() {
                                                      : kz::messageText(kz::kStrProductName));
         h.setItemText(kAboutVersion, kz::messageText(kStrVersionWord) + " " + kz::messageText(kz::kStrProductVersion) +
                                          ", " + " " + kz::messageText(kStrBuildWord) + " " + kBuildNumber);
+        // A long name is cut at the edge of its frame, as the template's
+        // texts are: the box keeps its size and stays centred on the frame.
+        if (qt)
+            for (int id : {kAboutUser, kAboutCompany})
+                if (auto* label = qobject_cast<QLabel*>(kz::ui::dialogItem(qt->dialog(), id)))
+                    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
         h.setItemText(kAboutUser, user);
         h.setItemText(kAboutCompany, company);
+        if (qt) kz::ui::centerOnFrame(qt->dialog(), this);
         return true;
     });
 }

@@ -50,6 +50,9 @@ bool ViewerPreviewer::pageHeld(run::PageOutput& out, KzPageContext& ctx, const v
         window_->setRunGoingOn();
         if (!placed_) window_->setWindowState(Qt::WindowMaximized);
     }
+    // The report's last page: nothing follows it, so Next Page and Last
+    // Page are off while it is shown.
+    if (out.endingLastPage) window_->setRunFinished();
     if (window_->waitForPage()) return true;
     end = window_->how();
     window_.reset();

@@ -73,7 +73,8 @@ LayoutSnapshot DesignSession::snapshot() const {
     s.addedEntries = addedEntries_.size();
     if (const CKzComposite* model = doc_.RecordModel())
         for (const auto& e : model->fields)
-            s.entryFormats.push_back({e.get(), e->picture, e->styleByte, e->fontNumber, e->pointSize});
+            s.entryFormats.push_back(
+                {e.get(), e->picture, e->styleByte, e->fontNumber, e->pointSize, e->displayWidth, e->measuredWidth});
     return s;
 }
 
@@ -106,6 +107,8 @@ void DesignSession::restore(const LayoutSnapshot& s) {
             e->styleByte = f->styleByte;
             e->fontNumber = f->fontNumber;
             e->pointSize = f->pointSize;
+            e->displayWidth = f->displayWidth;
+            e->measuredWidth = f->measuredWidth;
         }
     selection_ = s.selection;
     rebuild();

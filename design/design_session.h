@@ -38,6 +38,9 @@ public:
     virtual ~FontFitting() = default;
     virtual void fitText(CKzDoc& /*doc*/, doc::TextObject& /*text*/) {}
     virtual void fitField(CKzDoc& /*doc*/, FieldEntry& /*entry*/, doc::LayoutBlock& /*layout*/) {}
+    // The width in pixels of one character in an object's font; 0 when
+    // unknown (a column is taken then).
+    virtual int characterWidth(const CKzDoc& /*doc*/, const doc::LayoutBlock& /*layout*/, char /*c*/) { return 0; }
 };
 FontFitting& noFontFitting();
 
@@ -72,6 +75,8 @@ struct LayoutSnapshot {
         std::uint8_t styleByte = 0;
         std::int32_t fontNumber = 0;
         std::int32_t pointSize = 0;
+        std::int32_t displayWidth = 0;
+        std::int32_t measuredWidth = 0;
     };
     std::vector<EntryFormat> entryFormats;
 };
@@ -284,6 +289,8 @@ public:
     bool moveSelection(int dx, int dy);
     // Drags a field's left or right edge to x: its width changes.
     bool sizeFieldWidth(int index, bool rightEdge, int x);
+    // A field's width from the pixel width of its sized box.
+    void setFieldWidthFromBox(FieldEntry& e, const doc::LayoutBlock& layout, int pixels);
     // Ctrl+F7: the one selected object centred between the margins (its
     // alignment centred); false when it is as wide as the page.
     bool centreSelected();

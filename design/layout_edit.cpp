@@ -114,8 +114,38 @@ bool DesignSession::sizeFieldWidth(int index, bool rightEdge, int x) {
     if (!p) return false;
     p->layout.left = left;
     p->layout.width = right - left + 1;
+    CKzComposite* model = doc_.RecordModel();
+    if (FieldEntry* e = model ? model->GetFieldEntry(o.run.field) : nullptr) {
+        // The field takes the width of the box, in its own font: so many
+        // digits of a number, characters of a text; a width kept in the
+        // report's unit becomes the box's width in that unit. The box is
+        // then fitted to what the field prints.
+        setFieldWidthFromBox(*e, p->layout, right - left + 1);
+        fitting_->fitField(doc_, *e, p->layout);
+    }
     changed();
     return true;
+}
+
+void DesignSession::setFieldWidthFromBox(FieldEntry& e, const doc::LayoutBlock& layout, int pixels) {
+    const auto charWidth = [&](char c) {
+        const int w = fitting_->characterWidth(doc_, layout, c);
+        return std::max(w > 0 ? w : layout_.columnWidth(), 1);
+    };
+    if (e.fieldFlags & kFfNumeric) {
+        const int decimals = e.decimals;
+        int digits = pixels / charWidth('9') - decimals;
+        if (digits <= 0) digits = decimals == 0 ? 1 : 0;
+        e.displayWidth = std::min(digits + decimals, 20);
+        return;
+    }
+    const int chars = pixels / charWidth(e.isMemo() ? 'm' : 'x');
+    e.displayWidth = std::clamp(chars, 1, 254);
+    constexpr std::uint32_t kInInches = 0x01, kInCentimetres = 0x04;
+    if (e.useFlags & (kInInches | kInCentimetres)) {
+        const bool inches = doc_.measuringSystem == 1;
+        e.measuredWidth = std::clamp(xToDisplayUnits(layout_.metrics(), pixels), 10, inches ? 2540 : 6451);
+    }
 }
 
 bool DesignSession::clear() {

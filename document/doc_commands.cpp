@@ -72,23 +72,31 @@ Outcome CKzDoc::OnSaveReport() {
 Outcome CKzDoc::OnSaveReportAs() {
     if (kz::doc::SaveClipboardImages(*this) != Outcome::Done) return Outcome::Declined;
     RepIO()->saved = false;
-    for (;;) {
-        kz::FileDialogRequest request;
-        request.mode = kz::FileDialogRequest::Mode::Save;
-        request.title = kz::messageText(kStrSaveAs);
-        const bool sql = edition == kz::Edition::Sql;
-        request.filter = kz::messageText(sql ? kStrSqlReportFileFilter : kStrReportFileFilter);
-        request.defaultExtension = sql ? "KQD" : "KZD";
-        request.initialDirectory = libraryDirectory;
-        // A report from a library offers its entry's name, made a safe file name.
-        request.initialName = titleLocked ? fileNameSafe(titleName) : titleName;
-        request.helpContext = 1114;
+    kz::FileDialogRequest request;
+    fs::path chosenBefore;
+    request.mode = kz::FileDialogRequest::Mode::Save;
+    request.title = kz::messageText(kStrSaveAs);
+    const bool sql = edition == kz::Edition::Sql;
+    request.filter = kz::messageText(sql ? kStrSqlReportFileFilter : kStrReportFileFilter);
+    request.defaultExtension = sql ? "KQD" : "KZD";
+    request.initialDirectory = libraryDirectory;
+    // A report from a library offers its entry's name, made a safe file name.
+    request.initialName = titleLocked ? fileNameSafe(titleName) : titleName;
+    request.helpContext = 1114;
+    for (bool again = false;; again = true) {
+        if (again) {
+            // A name refused below is offered again where it was chosen,
+            // as the dialog stood when it was left.
+            request.initialDirectory = kz::files::fromNativePath(chosenBefore.parent_path());
+            request.initialName = kz::files::fromNativePath(chosenBefore.filename());
+        }
         const kz::FileDialogAnswer answer = kz::fileDialogs().ask(request);
         // Without a dialog nothing was chosen and nothing saved: a failure,
         // so that a close does not drop the report as if it were saved.
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path || answer.path->empty()) return Outcome::Declined;
         const auto chosen = std::make_optional(kz::files::resolvePath(*answer.path));
+        chosenBefore = *chosen;
         std::error_code ec;
         // A new name with a library's extension is allowed after a warning.
         if (hasLibraryExtension(*chosen) && !fs::exists(*chosen, ec) &&

@@ -67,6 +67,7 @@ std::string hexText(unsigned value) {
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
 constexpr unsigned kStrTableFileNotFound = 1046;  // "%s not found"
+constexpr unsigned kStrCannotOpenPicture = 736;   // "Cannot open picture file\n%s"
 // The user's turn is repeated while the chosen file fails; a bound keeps a
 // locator that always answers the same path from asking for ever.
 constexpr int kMaxLocateTries = 32;
@@ -399,8 +400,9 @@ public:
     }
 
     // Pictures kept as files: found where they moved like the tables (and in
-    // the picture folder); one found nowhere keeps its stored path, so that
-    // the run names it when it is drawn.
+    // the picture folder); one found nowhere is asked for, and when the user
+    // goes on without it keeps its stored path, so that the run names it
+    // when it is drawn.
     void findPictures() {
         for (auto& picture : doc.pictures) {
             if (picture.path.empty() || picture.field) continue;
@@ -411,12 +413,30 @@ public:
                     ctx.dataDirectory = doc.imageDirectory;
                     return ctx;
                 }()));
+            bool found = false;
             for (const auto& candidate : candidates)
-                if (auto found = existingFile(candidate)) {
-                    picture.path = *found;
+                if (auto existing = existingFile(candidate)) {
+                    picture.path = *existing;
+                    found = true;
                     break;
                 }
+            if (!found) locatePicture(picture);
         }
+    }
+
+    // A picture found nowhere: the user is told and may point at it (OK) or
+    // go on without it (Ignore); a file chosen replaces the stored one.
+    void locatePicture(kz::doc::PictureObject& picture) {
+        const std::string name(kz::files::fileNamePart(picture.path));
+        if (doc.MessageDialog(kz::kMsgErrorIgnore, kz::messageText(kStrCannotOpenPicture, {std::string_view(name)})) !=
+            kz::kIdOk)
+            return;
+        kz::LocateSettings settings = locateSettings();
+        settings.imageDir = doc.imageDirectory;
+        const auto chosen = doc.fileLocator->locate(kz::pictureFileRequest(picture.path, settings));
+        if (!chosen || chosen->empty()) return;
+        picture.path = *chosen;
+        markChanged();
     }
 
     // An index file the report names: the first candidate that is there,
@@ -1444,9 +1464,31 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         return -1;
     };
     std::vector<bool> entryDone(model.fields.size(), false);
+    // The reader lists parameter fields in the order it meets them, and so
+    // does the prompt: the places the evaluation order gives parameters
+    // (constants, read by nothing before the report's calculations are
+    // compiled) take them in their prompt order.
+    auto isParameter = [](const kz::FieldEntry& f) {
+        return !f.isDuplicate() && (f.fieldFlags & kz::kFfCalculation) && (f.optionFlags & 0x10);
+    };
+    std::vector<int> promptOrdered;
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+        if (isParameter(*model.fields[i]) && recordOf[i] >= 0) promptOrdered.push_back(static_cast<int>(i));
+    std::stable_sort(promptOrdered.begin(), promptOrdered.end(), [&model](int a, int b) {
+        return model.fields[static_cast<std::size_t>(a)]->promptOrder <
+               model.fields[static_cast<std::size_t>(b)]->promptOrder;
+    });
+    std::size_t nextParameter = 0;
+    std::vector<bool> parameterPlaceTaken(model.fields.size(), false);
     auto emitEntry = [&](const kz::FieldEntry* e, bool levelChain) {
-        const int i = model.GetFieldIndex(e);
-        if (i < 0 || entryDone[static_cast<std::size_t>(i)] || recordOf[static_cast<std::size_t>(i)] < 0) return;
+        int i = model.GetFieldIndex(e);
+        if (i < 0 || recordOf[static_cast<std::size_t>(i)] < 0) return;
+        if (isParameter(*e)) {
+            if (parameterPlaceTaken[static_cast<std::size_t>(i)]) return;
+            parameterPlaceTaken[static_cast<std::size_t>(i)] = true;
+            if (nextParameter < promptOrdered.size()) i = promptOrdered[nextParameter++];
+        }
+        if (entryDone[static_cast<std::size_t>(i)]) return;
         entryDone[static_cast<std::size_t>(i)] = true;
         StreamItem item = entryRecords[static_cast<std::size_t>(recordOf[static_cast<std::size_t>(i)])];
         item.chainMark = item.chainMark || levelChain;

@@ -223,13 +223,13 @@ HtmlImageTarget htmlImageTarget(const KzHtmlOptions* o, std::string_view pageFil
     return t;
 }
 
-std::string exportPictureName(std::string_view fileName, bool crop, int width, int height, std::string_view format,
-                              std::string_view fallback) {
+std::string exportPictureName(std::string_view fileName, int displayMode, int width, int height,
+                              std::string_view format, std::string_view fallback) {
     std::string stem(files::fileNamePart(fileName));
     if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
     if (stem.empty()) stem = fallback;
-    return stem + (crop ? " Crop " : " Zoom ") + std::to_string(width) + " x " + std::to_string(height) + "." +
-           std::string(format);
+    const char* mode = displayMode == 1 ? " Crop " : displayMode == 2 ? " Stretch " : " Zoom ";
+    return stem + mode + std::to_string(width) + " x " + std::to_string(height) + "." + std::string(format);
 }
 
 }  // namespace kz

@@ -81,9 +81,10 @@ struct HtmlImageTarget {
 };
 HtmlImageTarget htmlImageTarget(const KzHtmlOptions* options, std::string_view pageFile);
 // The name of a picture's image file at its shown size: its file name
-// without extension, " Zoom " or " Crop ", "W x H" and the format as
-// extension ("logo Zoom 120 x 60.JPG"); fallback stands for an empty name.
-std::string exportPictureName(std::string_view fileName, bool crop, int width, int height, std::string_view format,
-                              std::string_view fallback);
+// without extension, " Zoom ", " Crop " or " Stretch " by its display mode
+// (0 zoom, 1 crop, 2 stretch), "W x H" and the format as extension ("logo
+// Zoom 120 x 60.JPG"); fallback stands for an empty name.
+std::string exportPictureName(std::string_view fileName, int displayMode, int width, int height,
+                              std::string_view format, std::string_view fallback);
 
 }  // namespace kz

@@ -123,7 +123,8 @@ private:
             // The file the driver writes for the picture at its shown size.
             const HtmlImageTarget target = htmlImageTarget(s_.options, s_.pageFile);
             const bool crop = o.cropWidth > 0 && o.cropHeight > 0;
-            const std::string name = exportPictureName(o.fileName, crop, o.right - o.left + 1, o.bottom - o.top + 1,
+            const int mode = crop ? 1 : o.displayMode == 2 ? 2 : 0;
+            const std::string name = exportPictureName(o.fileName, mode, o.right - o.left + 1, o.bottom - o.top + 1,
                                                        target.format, "picture " + std::to_string(o.image));
             std::string link;
             makeRelativeLink(s_.pageFile, (target.folder / name).string(), &link);

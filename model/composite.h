@@ -735,6 +735,10 @@ public:
     bool ApplyMasterTableChange(MasterTableRequest& request);
     // Undoes an accepted check.
     void CancelMasterTableChange();
+    // The master index and scope kept before a tentative replacement, and
+    // opened again when the replacement is undone.
+    void KeepMasterIndex();
+    void ReopenKeptMasterIndex();
     // Whether a name holds a character that makes it no alias.
     static bool NameHasOperatorChar(std::string_view name);
     // Scope texts (leading blanks skipped): a record number (bad set when

@@ -310,7 +310,9 @@ EngineError CKzComposite::CheckMasterTableChange(MasterTableRequest& request) {
         return EngineError::Ok;
     }
 
-    // Another table or alias: replaced tentatively.
+    // Another table or alias: replaced tentatively. Closing the old table
+    // closes its index and scope: what a cancel needs to open them again.
+    KeepMasterIndex();
     ClearFieldMarks();
     EngineError rc = BeginTableEdit();
     if (rc != EngineError::Ok) {
@@ -341,15 +343,55 @@ EngineError CKzComposite::CheckMasterTableChange(MasterTableRequest& request) {
     return EngineError::Ok;
 }
 
+void CKzComposite::KeepMasterIndex() {
+    auto& kept = masterChange.keptIndex;
+    kept = {};
+    const TableSlot* master = Slot(0);
+    if (!master) return;
+    kept.saved = true;
+    kept.indexPath = master->indexPath;
+    kept.tagName = master->tagName;
+    kept.keyLength = master->keyLength;
+    kept.fileFlags = master->fileFlags;
+    kept.scopeType = scope.type;
+    kept.lowKey = scope.lowKey;
+    kept.highKey = scope.highKey;
+    kept.lowRecord = scope.lowRecord;
+    kept.highRecord = scope.highRecord;
+    kept.lowField = scopeLowField;
+    kept.highField = scopeHighField;
+}
+
+void CKzComposite::ReopenKeptMasterIndex() {
+    const auto& kept = masterChange.keptIndex;
+    TableSlot* master = Slot(0);
+    if (!kept.saved || !master) return;
+    if (!kept.indexPath.empty() && OpenScopeIndex(kept.indexPath, kept.tagName) == EngineError::Ok) {
+        master->keyLength = kept.keyLength;
+        master->fileFlags = kept.fileFlags;
+        source().setIndexKeyType(0, kept.scopeType == 'A' ? 'D' : kept.scopeType);
+    }
+    master->tagName = kept.tagName;
+    scope.type = master->indexPath.empty() ? 0 : kept.scopeType;
+    scope.lowKey = kept.lowKey;
+    scope.highKey = kept.highKey;
+    scope.lowRecord = kept.lowRecord;
+    scope.highRecord = kept.highRecord;
+    scopeLowField = kept.lowField;
+    scopeHighField = kept.highField;
+}
+
 void CKzComposite::CancelMasterTableChange() {
     ClearFieldMarks();
     if (masterChange.tableReplaced) {
         CancelTableReplacement();
         MatchFieldsToNewTable(true);
         SortObjectsByPosition(false);
+        ReopenKeptMasterIndex();
         RestoreSlotLinks();
         if (FieldEntry* circular = BuildEvaluationOrder()) ShowEvaluationOrderError(*circular);
     }
+    masterChange.keptIndex = {};
     masterChange.tableReplaced = false;
     masterChange.checked = false;
 }

@@ -6,6 +6,7 @@
 // apply or cancel follows.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kz {
 
@@ -68,6 +69,20 @@ struct MasterChangeState {
         TableSlot* nextSibling = nullptr;
         TableSlot* previousSibling = nullptr;
     } links;
+    // The master index and scope as they were at the check: replacing the
+    // table closes them, and a cancelled change opens them again.
+    struct KeptIndex {
+        bool saved = false;
+        std::string indexPath;
+        std::string tagName;
+        std::int32_t keyLength = 0;
+        std::uint32_t fileFlags = 0;
+        char scopeType = 0;
+        std::vector<std::uint8_t> lowKey, highKey;
+        std::int32_t lowRecord = 1;
+        std::int32_t highRecord = 0x7FFFFFFF;
+        std::int32_t lowField = -1, highField = -1;
+    } keptIndex;
 };
 
 }  // namespace kz

@@ -125,6 +125,7 @@ EngineError CKzComposite::MatchFieldsToNewTable(bool commit) {
         tableEdit.oldAlias.clear();
         tableEdit.pending = false;
         tableEdit.open = false;
+        tableEdit.undoing = false;
         replacingSlot = -1;
     };
 
@@ -145,7 +146,24 @@ EngineError CKzComposite::MatchFieldsToNewTable(bool commit) {
                 e.fieldFlags |= kFfWorkMark;
                 continue;
             }
-            if (commit) {
+            if (commit && tableEdit.undoing) {
+                // The old file again: the field takes back where it reads
+                // its value and keeps what the report gave it (its name,
+                // width, decimals, format and comment).
+                e.tableSlot = static_cast<std::uint8_t>(s);
+                e.fieldFlags = (r->fieldFlags & ~kKeptBits) | (e.fieldFlags & kKeptBits);
+                e.typeLetter = r->typeLetter;
+                e.width = r->width;
+                e.recordOffset = r->recordOffset;
+                e.storedDecimals = r->storedDecimals;
+                e.nullBit = r->nullBit;
+                e.varLengthBit = r->varLengthBit;
+                r->fieldFlags |= kFfWorkMark;
+                if (isCalculation(e)) {
+                    e.code.clear();
+                    recompile.push_back(&e);
+                }
+            } else if (commit) {
                 e.tableSlot = static_cast<std::uint8_t>(s);
                 e.name = r->name;
                 if (isCalculation(e)) {
@@ -241,6 +259,7 @@ void CKzComposite::CancelTableReplacement() {
             }
         }
         if (tableEdit.pending) {
+            tableEdit.undoing = true;
             CloseTable(replacingSlot, false);
             std::string oldPath = tableEdit.oldPath;
             int reused = replacingSlot;

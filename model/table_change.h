@@ -12,6 +12,7 @@ struct TableEditState {
     bool pending = false;       // the slot's old fields are detached
     bool tableEditing = false;  // the report dictionary loads no report-wide calculations meanwhile
     bool memoInUse = false;     // memo fields were in use when the edit began
+    bool undoing = false;       // the old file is back: its fields keep their own formats
     std::string oldPath;
     std::string oldAlias;
 };

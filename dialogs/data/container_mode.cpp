@@ -61,6 +61,16 @@ void ContainerModeSession::end() {
     if (model_.container == &list) model_.container = &noDatabaseContainer();
 }
 
+void ContainerModeSession::whileAsFound(const std::function<void()>& step) {
+    DatabaseContainer chosen = programContainer();
+    DatabaseContainerService* seam = model_.container;
+    const bool chosenIsProgramList = seam == &programContainer();
+    restore();
+    step();
+    programContainer() = std::move(chosen);
+    model_.container = chosenIsProgramList ? &programContainer() : seam;
+}
+
 void ContainerModeSession::restore() {
     programContainer() = list_;
     model_.container = seam_;

@@ -5,6 +5,7 @@
 // active and the record model's container seam pointing at it. A dialog
 // that may switch it keeps what it found, so that its Cancel puts the list,
 // the mode and the seam back as they were.
+#include <functional>
 #include <string>
 
 #include "model/containers.h"
@@ -40,6 +41,10 @@ public:
     // Ends container mode (a plain table file was chosen).
     void end();
     void restore();
+    // Runs `step` with the list, the mode and the seam as found (an old
+    // table reopened takes its long field names from its own container),
+    // then puts back what the dialog has chosen since.
+    void whileAsFound(const std::function<void()>& step);
     bool active() const { return inContainerMode(model_); }
 
 private:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "dialogs/data/container_mode.h"
 #include "dialogs/data/data_strings.h"
 #include "dialogs/fields/dependency_question.h"
 #include "document/export_entries.h"
@@ -111,7 +112,7 @@ void refreshAfterTableChange(CKzDoc& doc, CKzComposite& model, const std::string
 }
 
 MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, int dataType,
-                             const std::string& oldAlias, fields::CalcPrompts& prompts) {
+                             const std::string& oldAlias, fields::CalcPrompts& prompts, ContainerModeSession* found) {
     if (!request.tablePath.empty()) {
         const auto full = existingFile(request.tablePath);
         if (!full) {
@@ -137,13 +138,14 @@ MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableReques
         widenScopeYear(request.lowText, request.dateSettings, year);
         widenScopeYear(request.highText, request.dateSettings, year);
     }
-    if (auto refused = checkMasterTableChange(model, request, prompts)) return *refused;
+    if (auto refused = checkMasterTableChange(model, request, prompts, nullptr, found)) return *refused;
     applyMasterTableChange(doc, model, request, oldAlias);
     return {true, 0};
 }
 
 std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, MasterTableRequest& request,
-                                                     fields::CalcPrompts& prompts, const std::string* detail) {
+                                                     fields::CalcPrompts& prompts, const std::string* detail,
+                                                     ContainerModeSession* found) {
     request.locus = kLocusNone;
     const EngineError code = model.CheckMasterTableChange(request);
     if (code != EngineError::Ok) {
@@ -157,7 +159,10 @@ std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, Master
     }
     if (request.locus == kLocusTable &&
         !prompts.confirmDependents(fields::dependencyQuestion(model, fields::kChangeMaster, ""))) {
-        model.CancelMasterTableChange();
+        if (found)
+            found->whileAsFound([&model] { model.CancelMasterTableChange(); });
+        else
+            model.CancelMasterTableChange();
         return MasterOkResult{false, kStayOnOk};
     }
     return std::nullopt;

@@ -20,6 +20,8 @@ struct DateTimeTextSettings;
 
 namespace kz::data {
 
+class ContainerModeSession;
+
 // The Data Type buttons in their order (the button id less the first id).
 enum MasterDataType : int { kTypeNumeric = 0, kTypeDate = 1, kTypeCharacter = 2, kTypeDateTime = 3 };
 
@@ -62,9 +64,12 @@ constexpr int kStayOnHelp = -2;
 // that a new table would lose, and the change is applied, the sorted
 // records dropped when they changed and the report marked modified with
 // the old alias renamed in the export specifications. Every refusal
-// leaves the model as it was.
+// leaves the model as it was; the old table is opened again in the
+// container mode the dialog found (`found`, when the dialog may have
+// switched it).
 MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableRequest& request, int dataType,
-                             const std::string& oldAlias, fields::CalcPrompts& prompts);
+                             const std::string& oldAlias, fields::CalcPrompts& prompts,
+                             ContainerModeSession* found = nullptr);
 
 // The OK steps both editions share once the request is ready: the record
 // model checks it (a refusal shown, followed by detail when there is one,
@@ -72,7 +77,8 @@ MasterOkResult masterTableOk(CKzDoc& doc, CKzComposite& model, MasterTableReques
 // new table would lose (kept: the begun change undone). Nothing: checked
 // and confirmed, for applyMasterTableChange; else the dialog's answer.
 std::optional<MasterOkResult> checkMasterTableChange(CKzComposite& model, MasterTableRequest& request,
-                                                     fields::CalcPrompts& prompts, const std::string* detail = nullptr);
+                                                     fields::CalcPrompts& prompts, const std::string* detail = nullptr,
+                                                     ContainerModeSession* found = nullptr);
 // Makes a checked change: the sorted records dropped when the records
 // changed (the record model's apply has told the data dictionary of the
 // master table's key), the report refreshed as below.

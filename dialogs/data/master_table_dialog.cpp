@@ -539,7 +539,7 @@ private:
         request_.keyExpression = ui::fromQt(label(kIdKey)->text()).substr(0, 511);
         request_.startParameter = chosenParameter(kStart);
         request_.endParameter = chosenParameter(kEnd);
-        const MasterOkResult r = masterTableOk(doc_, model_, request_, dataType_, oldAlias_, prompts_);
+        const MasterOkResult r = masterTableOk(doc_, model_, request_, dataType_, oldAlias_, prompts_, &container_);
         // What OK filled in or widened shows.
         item<QLineEdit>(d, kIdAlias)->setText(ui::toQt(request_.alias));
         item<QLineEdit>(d, kIdStartText)->setText(ui::toQt(request_.lowText));

@@ -104,9 +104,10 @@ std::string encodeExportImage(const KzImage& stored, int width, int height, cons
 std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
     if (!images_ || !images_->imageOf || r.image < 0 || !ctx_->outputName) return std::nullopt;
     const bool crop = r.cropWidth > 0 && r.cropHeight > 0;
+    const int mode = crop ? 1 : r.displayMode == 2 ? 2 : 0;
     const int width = r.width;
     const int height = static_cast<int>((static_cast<long long>(r.height) * 96 + 360) / 720);
-    const auto key = std::make_tuple(static_cast<int>(r.image), width, height, crop);
+    const auto key = std::make_tuple(static_cast<int>(r.image), width, height, mode);
     if (const auto it = written_.find(key); it != written_.end()) return it->second;
     std::optional<std::string>& link = written_[key];
     const KzImage* stored = images_->imageOf(r.image);
@@ -123,14 +124,14 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
     const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
     std::error_code ec;
     std::filesystem::create_directory(target.folder, ec);  // the last level only, as the options make it
-    std::string name = exportPictureName(r.fileName ? r.fileName : "", crop, width, height, target.format,
+    std::string name = exportPictureName(r.fileName ? r.fileName : "", mode, width, height, target.format,
                                          "picture " + std::to_string(r.image));
     // Another image under the same name (a picture field's records pass
     // their placeholder's name) gets a name of its own, not the other's file.
     for (int n = 2; !names_.emplace(name, key).second && names_[name] != key; ++n) {
         std::string stem(files::fileNamePart(r.fileName ? r.fileName : ""));
         if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-        name = exportPictureName(stem + " (" + std::to_string(n) + ")", crop, width, height, target.format,
+        name = exportPictureName(stem + " (" + std::to_string(n) + ")", mode, width, height, target.format,
                                  "picture " + std::to_string(r.image));
     }
     link = writeLinkedImage(page, target.folder / files::toNativePath(name),

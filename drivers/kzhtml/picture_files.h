@@ -32,9 +32,9 @@ private:
     const KzPageContext* ctx_;
     const KzImageFuncs* images_;
     // Links of the pictures written, by image, size and crop.
-    std::map<std::tuple<int, int, int, bool>, std::optional<std::string>> written_;
+    std::map<std::tuple<int, int, int, int>, std::optional<std::string>> written_;
     // The file names given, by the image they hold.
-    std::map<std::string, std::tuple<int, int, int, bool>> names_;
+    std::map<std::string, std::tuple<int, int, int, int>> names_;
     // Links of the embedded documents' pictures, by item and size; the
     // names given to them, by item and size.
     using EmbeddedKey = std::tuple<const KzEmbeddedItem*, int, int>;

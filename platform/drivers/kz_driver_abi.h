@@ -124,6 +124,7 @@ typedef struct KzPictureRecord {
     int32_t cropWidth;       /* crop mode: the crop rectangle, else 0 */
     int32_t cropHeight;
     const char* fileName;    /* file-name part of the picture's path */
+    int32_t displayMode;     /* 0 zoom, 1 crop, 2 stretch */
 } KzPictureRecord;
 
 /* Host objects the records point to; each side that needs the inside

@@ -157,6 +157,7 @@ FileDialogAnswer QtFileDialogs::ask(const FileDialogRequest& r) {
         w.caption = r.title;
         w.text = r.initialName;
         w.filter = r.filter;
+        w.folder = files::fromNativePath(std::filesystem::path(dlg.directory().absolutePath().toStdString()));
         w.result = scripted ? kIdDlgOk : kIdDlgCancel;
         hook->record(std::move(w));
         answer.path = scripted;

@@ -23,6 +23,7 @@ struct ShownWindow {
     std::string caption;       // Windows-1252
     std::string text;          // message text; a file dialog's initial name
     std::string filter;        // a file dialog's list of file kinds ("Label (*.X)|*.X|...|")
+    std::string folder;        // the folder a file dialog shows
     std::vector<int> buttons;  // ids of the buttons shown, in order
     int defaultButton = 0;
     int result = 0;

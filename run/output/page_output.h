@@ -112,6 +112,10 @@ public:
     virtual bool closeLine(int /*descent*/, bool /*visible*/) { return false; }
     // 7: ends the page; negative stops the run.
     virtual int endPage(bool /*visible*/) { return -1; }
+    // Set by the run before it ends a page: whether that page is the last
+    // it outputs (the report's end, or the last page asked for), so that a
+    // preview holding it offers no page after it.
+    bool endingLastPage = false;
     // 8: height and descent of line data; nothing when it cannot be measured.
     virtual std::optional<LineMetrics> measureLine(LineData /*data*/, bool /*notMapped*/) { return std::nullopt; }
     // 9: starts a print or preview job; false: failure.

@@ -366,6 +366,7 @@ void ReportRun::drawPicture(const RunObject& o, int y, int offset, int image) {
         r.cropWidth = o.cropWidth;
         r.cropHeight = o.cropHeight;
         r.fileName = o.fileName.c_str();
+        r.displayMode = o.displayMode;
         ok = out_.picture(r);
     }
     if (!ok) fail626(kStopped);

@@ -85,7 +85,9 @@ bool ReportRun::EndPage(bool last) {
     }
     ClosePendingBoxesAtPageBottom();
     if (has_.has(Ordinal::EndPage)) {
+        out_.endingLastPage = (last || pageNumber_ >= settings_.endPage) && copy_ >= std::max(1, settings_.copies);
         int r = out_.endPage(visible());
+        out_.endingLastPage = false;
         if (r < 0 && r != -3) runState_ = kStopped;
     }
     pageOpen_ = false;
@@ -133,7 +135,10 @@ bool ReportRun::SummaryPageBreak(int band, bool force) {
         if (EndPage(false)) return true;
     } else {
         ClosePendingBoxesAtPageBottom();
-        if (has_.has(Ordinal::EndPage) && out_.endPage(visible()) < 0) {
+        out_.endingLastPage = pageNumber_ >= settings_.endPage && copy_ >= std::max(1, settings_.copies);
+        const bool ended = !has_.has(Ordinal::EndPage) || out_.endPage(visible()) >= 0;
+        out_.endingLastPage = false;
+        if (!ended) {
             runState_ = kStopped;
             return true;
         }

@@ -158,6 +158,35 @@ TEST(DesignerPrint, RestartReportPreviewsAgain) {
     EXPECT_EQ(shown, 2);
 }
 
+// On the report's last page Next Page and Last Page are off: nothing
+// follows it. A one-page report shows it so at once.
+TEST(DesignerPrint, NextAndLastPageAreOffOnTheLastPage) {
+    test::TempDir dir;
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    ", "Rome    "});
+    if (HasFatalFailure()) return;
+    int shown = 0;
+    bool next = true, last = true;
+    std::function<void()> answer = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = dynamic_cast<PreviewWindow*>(w);
+            if (!preview || !preview->isVisible()) continue;
+            ++shown;
+            next = preview->action(kCmdNextPage)->isEnabled();
+            last = preview->action(kCmdLastPage)->isEnabled();
+            preview->action(kCmdClosePreview)->trigger();
+            return;
+        }
+        QTimer::singleShot(20, answer);
+    };
+    QTimer::singleShot(20, answer);
+    designerPreviewReport(report.doc);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(next);
+    EXPECT_FALSE(last);
+}
+
 // A sorted report's preview hears the run's final counts: what the sort
 // read and selected ("Records Read: 5   Selected: 5"); an unsorted one
 // hears none.

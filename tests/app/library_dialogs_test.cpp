@@ -422,6 +422,11 @@ TEST_F(LibraryDialogs, SaveAsOffersAFileNameAndKeepsLibrariesWhole) {
     EXPECT_EQ(shown[3].type, kz::kMsgQuestionNo);
     EXPECT_EQ(shown[3].iconType, kz::kMsgWarning);
     EXPECT_NE(shown[3].text.find("Save report using library extension?"), std::string::npos);
+    // After No the dialog comes back where the name was chosen, with it.
+    EXPECT_EQ(shown[4].kind, kz::ui::ShownWindow::File);
+    EXPECT_EQ(shown[4].text, "fresh.qv5");
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(shown[4].folder, folder.root.path(), ec)) << shown[4].folder;
     EXPECT_FALSE(std::filesystem::exists(fresh));
     kz::shell::LibraryList kept(*app->document());
     std::string error;

@@ -20,6 +20,7 @@
 #include "document/report_codec.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
+#include "xbase/xbase_tables.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/app/city_report_test.h"
 
@@ -151,6 +152,50 @@ TEST_F(ParameterDefinitionTest, TheFormatBoxShowsThePictureTheFormatDialogChose)
     params::runParameterFieldDialog(nullptr, doc, editor);
     EXPECT_EQ(shownAfter, "999.9");
     EXPECT_EQ(shownAgain, "999.9");
+}
+
+// The order Move Up gives the list is the order of the prompt: a save
+// keeps it, and the report read again lists them so.
+TEST_F(ParameterDefinitionTest, TheOrderMovedUpIsSavedAndReadAgain) {
+    CKzDoc& doc = report.doc;
+    {
+        params::ParameterList list(doc);
+        for (const char* name : {"FIRST", "SECOND", "THIRD"}) {
+            params::ParameterDefinition def(doc, nullptr, nullptr);
+            params::ParameterForm form = def.start();
+            form.name = name;
+            form.defaultValue = "1";
+            ASSERT_TRUE(def.accept(form)) << name;
+            list.add(*def.entry());
+        }
+        list.numberByLine();
+    }
+    whenUp("DParamFld", [](QDialog* list) {
+        auto* lines = qobject_cast<QListWidget*>(ui::dialogItem(list, 1044));
+        ASSERT_EQ(lines->count(), 3);
+        lines->setCurrentRow(2);
+        press(list, 1027);  // Move Up, twice
+        press(list, 1027);
+        EXPECT_EQ(lines->item(0)->text().trimmed(), "THIRD");
+        press(list, 2);
+    });
+    params::runParameterFieldDialog(nullptr, doc, editor);
+    const auto names = [](const CKzComposite& model) {
+        std::vector<std::string> out;
+        for (FieldEntry* e : params::FillParameterList(model)) out.push_back(e->name);
+        return out;
+    };
+    const std::vector<std::string> moved{"THIRD", "FIRST", "SECOND"};
+    ASSERT_EQ(names(*doc.RecordModel()), moved);
+    const std::filesystem::path saved = dir.path() / "moved.kzd";
+    ASSERT_EQ(doc.SaveReportFile(saved), Outcome::Done);
+
+    CKzComposite model;
+    CKzDoc again;
+    XbaseTables::attach(model);
+    again.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(again.OpenReportFile(saved), Outcome::Done);
+    EXPECT_EQ(names(model), moved);
 }
 
 }  // namespace

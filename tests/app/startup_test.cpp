@@ -524,6 +524,39 @@ TEST(MainFrame, AboutBoxFromTheCompiledTemplate) {
                                               "Mary", "Acme"}));
 }
 
+// A company name far wider than its frame is cut there: the box is as
+// wide as with a short one and stays centred over the frame.
+TEST(MainFrame, ALongCompanyNameLeavesTheAboutBoxCentred) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    CMainFrame* frame = app.mainFrame();
+    frame->setGeometry(100, 100, 900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    std::vector<int> widths;
+    for (const std::string& company : {std::string("Acme"), std::string(200, 'W')}) {
+        kz::test::writeFile(folder.bin / "kzd.ini", "[User Info]\nUserName=Mary\nCompany=" + company + "\n");
+        QRect box;
+        int wanted = 0;
+        hook.answerDialog([&](kz::DialogHost& h) {
+            if (auto* qt = dynamic_cast<kz::ui::QtDialogHost*>(&h)) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(qt->dialog()));
+                QApplication::processEvents();
+                box = qt->dialog()->geometry();
+                wanted = qt->dialog()->sizeHint().width();
+            }
+            return 1;
+        });
+        frame->ShowAbout();
+        widths.push_back(wanted);
+        EXPECT_NEAR(box.center().x(), frame->geometry().center().x(), 2) << company.size();
+    }
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_EQ(widths[1], widths[0]);
+}
+
 // [Defaults] AboutBox naming a picture of 300 x 200: the box is the
 // picture 2 pixels in from its edges with OK under it; the texts are gone.
 TEST(MainFrame, AboutBoxOfAPicture) {

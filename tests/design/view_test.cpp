@@ -387,6 +387,40 @@ TEST_F(ViewFixture, EveryPixelOfAWidthHandleSizesTheField) {
     }
 }
 
+// Narrowing a text field by its right handle narrows the field itself:
+// it shows as many characters as the box holds, and a save keeps them.
+TEST_F(ViewFixture, AWidthHandleSizesTheFieldItselfAndASaveKeepsIt) {
+    DesignSession& s = view->session();
+    CKzComposite& model = sample.model;
+    const int column = s.layout().columnWidth();
+    int f = -1;
+    for (int i = 0; i < s.layout().count() && f < 0; ++i) {
+        const DesignObject& o = s.layout().object(i);
+        const FieldEntry* e = model.GetFieldEntry(o.run.field);
+        if (isSizableField(o) && e && !(e->fieldFlags & kFfNumeric) && e->displayWidth >= 6) f = i;
+    }
+    ASSERT_GE(f, 0);
+    const ObjectRef ref = s.layout().object(f).ref;
+    const Rect was = s.layout().object(f).rect;
+    const std::string name = model.GetFieldEntry(s.layout().object(f).run.field)->name;
+    const int chars = model.GetFieldEntry(s.layout().object(f).run.field)->displayWidth;
+    s.deselectAll();
+    s.select(f, true);
+    view->verticalScrollBar()->setValue(std::max(0, was.top - 40));
+    const QPoint from = view->toViewport(was.right + 1, was.top + (was.bottom - was.top) / 2);
+    drag(from, from - QPoint(3 * column, 0));
+    const Rect now = s.layout().object(s.layout().find(ref)).rect;
+    ASSERT_LT(now.width(), was.width());
+    const int narrowed = now.width() / column;
+    EXPECT_LT(narrowed, chars);
+    EXPECT_EQ(model.FindFieldByName(name)->displayWidth, narrowed);
+
+    sample.saved();
+    sample.reopen();
+    ASSERT_NE(model.FindFieldByName(name), nullptr);
+    EXPECT_EQ(model.FindFieldByName(name)->displayWidth, narrowed);
+}
+
 TEST_F(ViewFixture, ADragPastTheEdgeScrollsTheViewAndTheGestureFollows) {
     view->resize(400, 120);
     QWidget* vp = view->viewport();

@@ -21,6 +21,7 @@
 #include "document/file_locator.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "document/report_codec.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/file_dialog.h"
@@ -115,6 +116,39 @@ TEST_F(ContainerMode, TheMasterTableComesFromTheContainerAndCancelPutsTheModeBac
     // The container's long names, where the table file cuts them at ten.
     EXPECT_NE(model.FindFieldByName("company_name"), nullptr);
     EXPECT_EQ(model.FindFieldByName("COMPANY_NA"), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+// A container's table refused at the list of fields it would lose, then
+// Cancel: the old table is open again with its own names, and the report
+// saves as it did before.
+TEST_F(ContainerMode, AContainerTableRefusedAtTheLostFieldsThenCancelLeavesTheReportAsItWas) {
+    const auto bytes = [this] {
+        doc::storeModelIntoContent(doc, model);
+        doc.StoreTablesToContent();
+        doc::ReportContent c = doc.content;
+        c.header = {};
+        return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+    };
+    const doc::Bytes before = bytes();
+    std::vector<std::string> names;
+    for (const auto& f : model.fields) names.push_back(f->name);
+    files.answers = {dbc.string()};
+    whenModal("Database", [](QDialog* d) {
+        whenModal("DBCTABLE", [](QDialog* list) { pickTable(list, "contacts"); });
+        click(d, 214);
+        whenModal("DDelCon", [](QDialog* lost) { click(lost, 2); });
+        click(d, 1);
+        EXPECT_TRUE(d->isVisible());
+        click(d, 2);
+    });
+    EXPECT_FALSE(runMasterTableDialog(nullptr, doc, model, {}));
+    EXPECT_FALSE(inContainerMode(model));
+    std::vector<std::string> after;
+    for (const auto& f : model.fields) after.push_back(f->name);
+    EXPECT_EQ(after, names);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(doc.modified);
     EXPECT_EQ(messages, std::vector<std::string>{});
 }
 

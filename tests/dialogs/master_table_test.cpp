@@ -13,14 +13,17 @@
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
+#include "document/report_codec.h"
 #include "model/composite.h"
 #include "model/master_request.h"
 #include "model/model_host.h"
 #include "model/table_slot.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "xbase/xbase_tables.h"
 #include "tests/dialogs/fixture_report.h"
 #include "tests/dialogs/recorded_launches.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace kz::data::test {
 namespace {
@@ -150,6 +153,57 @@ TEST_F(MasterTableOk, ATableThatLosesFieldsInUseAsksAndARefusalKeepsTheOldOne) {
     EXPECT_EQ(model.Slot(0)->alias, "CLASSES");
     EXPECT_NE(model.FindFieldByName("TITLE"), nullptr);
     EXPECT_TRUE(doc.modified);
+}
+
+// Through the dialog: a new table refused at the list of fields it would
+// lose, then Cancel. The master index, its scope and the fields' own
+// widths and formats are back, and the report saves as it did before.
+TEST_F(MasterTableOk, ATableRefusedAtTheLostFieldsThenCancelLeavesTheReportAsItWas) {
+    fields::test::useSourceTemplates();
+    MasterTableRequest r = settings();
+    r.indexPath = (data / "STUDENT.CDX").string();
+    r.tag = "STU_ID";
+    r.lowText = "3";
+    r.highText = "12";
+    ASSERT_TRUE(ok(r).accepted) << (prompts.errors.empty() ? "" : prompts.errors.front());
+    FieldEntry* id = model.FindFieldByName("ID");
+    ASSERT_NE(id, nullptr);
+    id->displayWidth = 7;
+    id->decimals = 2;
+    id->picture = 0x20;
+    doc.modified = false;
+    const auto bytes = [this] {
+        doc::storeModelIntoContent(doc, model);
+        doc.StoreTablesToContent();
+        doc::ReportContent c = doc.content;
+        c.header = {};
+        return doc::encodeReport(c, doc::Encoding::Storage, nullptr);
+    };
+    const doc::Bytes before = bytes();
+    ScriptedFileDialogs files;
+    files.answers = {(data / "CLASSES.DBF").string()};
+    FileDialogs* oldFiles = setFileDialogs(&files);
+    fields::test::whenModal("Database", [](QDialog* d) {
+        fields::test::click(d, 214);
+        fields::test::whenModal("DDelCon", [](QDialog* lost) { fields::test::click(lost, 2); });
+        fields::test::click(d, 1);
+        EXPECT_TRUE(d->isVisible());
+        fields::test::click(d, 2);
+    });
+    EXPECT_FALSE(runMasterTableDialog(nullptr, doc, model, {}));
+    setFileDialogs(oldFiles);
+    EXPECT_TRUE(model.source().hasIndex(0));
+    EXPECT_EQ(model.Slot(0)->tagName, "STU_ID");
+    EXPECT_EQ(model.scope.type, 'N');
+    const MasterTableRequest again = settings();
+    EXPECT_EQ(again.lowText, "3");
+    EXPECT_EQ(again.highText, "12");
+    id = model.FindFieldByName("ID");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->displayWidth, 7);
+    EXPECT_EQ(id->picture, 0x20u);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(doc.modified);
 }
 
 // "Clear Table" is off while a master field links a related table, a

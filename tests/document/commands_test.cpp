@@ -26,6 +26,7 @@ struct CommandFixture : ::testing::Test {
     std::deque<std::optional<fs::path>> chosen;
     int dialogs = 0;
     kz::FileDialogRequest lastRequest;
+    std::vector<kz::FileDialogRequest> requests;
     kz::MessageHandler old;
     // The file-save dialog answered from `chosen` (empty: Cancel).
     struct Scripted : kz::FileDialogs {
@@ -34,6 +35,7 @@ struct CommandFixture : ::testing::Test {
         kz::FileDialogAnswer ask(const kz::FileDialogRequest& request) override {
             ++f->dialogs;
             f->lastRequest = request;
+            f->requests.push_back(request);
             kz::FileDialogAnswer a{true, std::nullopt};
             if (f->chosen.empty()) return a;
             if (f->chosen.front()) a.path = f->chosen.front()->string();
@@ -91,8 +93,12 @@ TEST_F(CommandFixture, SaveAsOfALibraryEntryOffersASafeNameAndWarnsOfALibraryExt
     chosen = {dir / "new.qv5", dir / "new.qv5"};
     answers = {kz::kIdNo, kz::kIdYes};
     ASSERT_EQ(doc.OnSaveReportAs(), kz::Outcome::Done);
-    EXPECT_EQ(lastRequest.initialName, "Q1 Q2 sales co");
     EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].initialName, "Q1 Q2 sales co");
+    // After No the dialog comes back where the name was chosen, with it.
+    EXPECT_EQ(requests[1].initialName, "new.qv5");
+    EXPECT_EQ(fs::path(requests[1].initialDirectory), dir.path());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].starts_with("Creation of report libraries is no longer supported.")) << messages[0];
     EXPECT_EQ(captions[0], "");

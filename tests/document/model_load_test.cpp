@@ -4,6 +4,7 @@
 
 #include "platform/dialogs/message_sink.h"
 #include "document/kz_doc.h"
+#include "document/file_locator.h"
 #include "document/model_load.h"
 #include "document/report_codec.h"
 #include "expr/definitions/field_dictionary.h"
@@ -478,6 +479,35 @@ TEST_F(ModelLoad, PicturesAreFoundWhereTheyMoved) {
     EXPECT_EQ(doc.pictures[0].path, (dir / "logo.bmp").string());
     EXPECT_EQ(doc.pictures[1].path, (dir / "images" / "Seal.BMP").string());
     EXPECT_EQ(doc.pictures[2].path, "C:\\OLD\\NONE.BMP");
+    // The one found nowhere is asked for; nobody pointed at it, so it keeps
+    // its path.
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot open picture file\nNONE.BMP"});
+
+    // Pointed at, the picture takes the file chosen; Ignore asks no more.
+    struct Chooser : FileLocator {
+        std::vector<kz::LocateRequest> asked;
+        std::string answer;
+        std::optional<std::string> locate(const kz::LocateRequest& r) override {
+            asked.push_back(r);
+            return answer;
+        }
+    } chooser;
+    chooser.answer = (dir / "logo.bmp").string();
+    doc.fileLocator = &chooser;
+    for (const int button : {int(kz::kIdOk), int(kz::kIdCancel)}) {
+        recorder.answer = button;
+        messages.clear();
+        doc.pictures[2].path = "C:\\OLD\\NONE.BMP";
+        kz::CKzComposite again;
+        kz::XbaseTables::attach(again);
+        ASSERT_EQ(loadContentIntoModel(doc, again).outcome, kz::Outcome::Done);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_EQ(doc.pictures[2].path, button == kz::kIdOk ? chooser.answer : "C:\\OLD\\NONE.BMP");
+    }
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].kind, kz::LocateRequest::Picture);
+    EXPECT_EQ(chooser.asked[0].initialDirectory, doc.imageDirectory);
+    doc.fileLocator = &noFileLocator();
 }
 
 TEST_F(ModelLoad, SortAndGroupOnUnplacedFieldsSurviveSaveAndReopen) {

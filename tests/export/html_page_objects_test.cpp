@@ -66,6 +66,16 @@ TEST(HtmlPageObjects, EntriesOfTheLayout) {
          },
          1,
          {{0, 0, 40, 0, 1, "Logo:", 0}, {0, 40, 40, 40, 0, "logo Zoom 40 x 20.JPG", 0}}},
+        {"a stretched picture's copy is named for its stretching",
+         [](run::test::RunFixture& f) {
+             const int l = f.line(run::kPageHeader);
+             run::RunObject& p = f.graphic(ObjectKind::Picture, l, l, 40, 79);
+             p.top = 0, p.bottom = 19;
+             p.fileName = "logo.bmp";
+             p.displayMode = 2;
+         },
+         1,
+         {{0, 40, 40, 40, 0, "logo Stretch 40 x 20.JPG", 0}}},
         {"record objects once per column, cut at the column's edge; the title once",
          [](run::test::RunFixture& f) {
              f.text(f.line(run::kTitle), 0, "Labels");

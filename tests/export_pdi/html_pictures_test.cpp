@@ -28,7 +28,7 @@ const KzImage* imageOf(std::int32_t handle) { return handle == 7 ? &g_picture : 
 // background: the page's background picture (none: a colour).
 // second: the image of a second picture of the same name and size.
 std::string exportPicture(const std::filesystem::path& page, const char* format, const std::string& background = {},
-                          int copyAll = 1, int second = 8) {
+                          int copyAll = 1, int second = 8, int displayMode = 0) {
     KzHtmlOptions options{};
     std::snprintf(options.imageFolder, sizeof options.imageFolder, "%s", (page.parent_path() / "images").c_str());
     std::snprintf(options.imageFormat, sizeof options.imageFormat, "%s", format);
@@ -46,6 +46,7 @@ std::string exportPicture(const std::filesystem::path& page, const char* format,
             p.width = 120;
             p.height = 450;  // 60 pixels
             p.fileName = "logo.bmp";
+            p.displayMode = displayMode;
             EXPECT_TRUE(out.picture(p));
             p.image = second;  // 8: not in the store, left out
             EXPECT_TRUE(out.picture(p));
@@ -148,6 +149,17 @@ TEST(HtmlPictures, TwoImagesOfOneNameGetTwoFiles) {
     EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(second.pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_NE(page.find("logo%20%282%29%20Zoom"), std::string::npos);
+}
+
+// A stretched picture's file and link say Stretch, as the page's entry does.
+TEST(HtmlPictures, AStretchedPictureIsNamedStretch) {
+    test::TempDir dir;
+    g_picture.image = QImage(10, 10, QImage::Format_RGB32);
+    g_picture.image.fill(Qt::red);
+    g_picture.crop = g_picture.image.rect();
+    const std::string page = exportPicture(dir / "stretch.htm", "BMP", {}, 1, 8, 2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "images" / "logo Stretch 120 x 60.BMP"));
+    EXPECT_NE(page.find("logo%20Stretch%20120%20x%2060.BMP"), std::string::npos) << page;
 }
 
 }  // namespace
