@@ -172,8 +172,9 @@ public:
     // The platform's word for a database in connect strings
     // (DataSourceDBTerm) and whether tables of several databases join.
     std::string GetDatabaseTerm() const;
-    // The platform's DateFormat template for date literals; empty: none.
-    std::string DateFormatTemplate() const { return platformText("DateFormat"); }
+    // The DateFormat template for date literals, read as the calculations'
+    // templates are (whole, however long); empty: none.
+    std::string DateFormatTemplate() const { return ReadSqlFunctionText("DateFormat"); }
     // ReadSqlFunctionText: the template of an operator or function key
     // for the current connection (sql/sql_templates.h); empty: none.
     std::string ReadSqlFunctionText(std::string_view key) const;

@@ -286,6 +286,42 @@ TEST_P(SqlReportRun, QueriesGoToTheDataSourceAndPrintTheSameRows) {
     }
 }
 
+// A date template of the data source's own may be long: the query's date
+// goes to the data source in the whole of it, and the run prints the rows
+// the table gives (a template cut short sent a broken statement).
+TEST_P(SqlReportRun, ALongDateTemplateGoesToTheDataSourceWhole) {
+    KZ_SKIP_WITHOUT_SQL_DATABASE(GetParam());
+    std::string ini = test::readFile(test::supportFilePath());
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = ini.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ini.replace(at, from.size(), to);
+    };
+    replace("DateFormat=date('%yyyy-%mm-%dd')", "DateFormat=date('%yyyy-%mm-%dd', '+0 days', '+0 days')");
+    replace("DateFormat=date '%yyyy-%mm-%dd'", "DateFormat=to_date('%dd.%mm.%yyyy', 'DD.MM.YYYY')");
+    const std::filesystem::path own = dir / "kqdsql.ini";
+    test::writeFile(own, ini);
+    setenv("KZ_KQDSQL_INI", own.c_str(), 1);
+    const std::string filled =
+        GetParam().postgres ? "to_date('01.06.2024', 'DD.MM.YYYY')" : "date('2024-06-01', '+0 days', '+0 days')";
+    expectSameAsTable(
+        [](CKzDoc& doc, CKzComposite& model) {
+            const int id = fieldNamed(model, "order_id");
+            place(doc, model, id, 5, 0);
+            doc.sortFields[0] = id;
+            doc.sortDirections[0] = 1;
+            QueryCodeWriter w;
+            w.field(fieldNamed(model, "order_date"));
+            w.op(expr::kQueryGreaterEqual);
+            w.date(dayFromYmd(2024, 6, 1));
+            w.end();
+            w.finish();
+            ASSERT_TRUE(model.query.code.assign(w.take()));
+        },
+        filled);
+    setenv("KZ_KQDSQL_INI", test::supportFilePath().c_str(), 1);
+}
+
 // Calculations whose code the data source's templates translate sort and
 // filter in its statement; one that does not translate (ROUND has no
 // template) is sorted and tested by the run; a field that is an SQL
