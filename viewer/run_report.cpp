@@ -240,10 +240,12 @@ OutputEnd CKzRuntime::runOutput() {
         messages_.checkPending();
         OutputRequest print = request;
         print.destination = kDestPrinter;
+        takeOfferedPrinter();
         if (const auto asked = askPrinterOutput(print, false)) return *asked;
         return reports_.print(print, *this);
     }
     if (const auto asked = askPrinterOutput(request, true)) return *asked;
+    takeOfferedPrinter();
     return reports_.print(request, *this);
 }
 
