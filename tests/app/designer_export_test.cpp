@@ -203,7 +203,7 @@ TEST_F(DesignerExport, ADotOfAFolderIsNoExtensionAndNoEndsQuietly) {
     } cases[] = {{"Text", "TXT"},           {"Xbase", "DBF"},
                  {"Worksheet", "XLS"},      {"Rich Text Format (RTF)", "RTF"},
                  {"Text Data File", "CSV"}, {"Word Merge File", "CSV"}};
-    const auto exportAs = [&](const char* line) {
+    const auto exportAs = [&](const char* line, bool answerNo) {
         hook.answerDialog([&](kz::DialogHost& h) {
             pickType(dialogOf(h), line);
             click(dialogOf(h), 1);
@@ -213,6 +213,7 @@ TEST_F(DesignerExport, ADotOfAFolderIsNoExtensionAndNoEndsQuietly) {
             exportTo(h, target);
             return kz::kIdDlgCancel;
         });
+        if (answerNo) hook.answerMessage(kz::kIdNo);
         frame->commandAction(30060)->trigger();
     };
     for (const auto& c : cases) {
@@ -220,7 +221,7 @@ TEST_F(DesignerExport, ADotOfAFolderIsNoExtensionAndNoEndsQuietly) {
         const std::filesystem::path made = folder.root / "my.dir" / (std::string("out.") + c.extension);
         std::filesystem::remove(made);
         hook.clear();
-        exportAs(c.line);
+        exportAs(c.line, false);
         EXPECT_TRUE(std::filesystem::exists(made)) << made;
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_TRUE(hook.shown().empty() || hook.shown().back().kind != kz::ui::ShownWindow::Message)
@@ -228,8 +229,7 @@ TEST_F(DesignerExport, ADotOfAFolderIsNoExtensionAndNoEndsQuietly) {
 
         kz::test::writeFile(made, "old contents");
         hook.clear();
-        hook.answerMessage(kz::kIdNo);
-        exportAs(c.line);
+        exportAs(c.line, true);
         EXPECT_EQ(kz::test::readFile(made), "old contents");
         ASSERT_FALSE(hook.shown().empty());
         EXPECT_EQ(hook.shown().back().text.find("Overwrite file "), 0u) << hook.shown().back().text;
