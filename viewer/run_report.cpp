@@ -245,7 +245,6 @@ OutputEnd CKzRuntime::runOutput() {
         return reports_.print(print, *this);
     }
     if (const auto asked = askPrinterOutput(request, true)) return *asked;
-    takeOfferedPrinter();
     return reports_.print(request, *this);
 }
 
