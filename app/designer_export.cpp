@@ -108,13 +108,15 @@ int designerExportRun(CKzDoc& doc, DocSettings& settings, CKzExport& x, ExportRu
         result = body(host);
     } catch (const std::exception& e) {
         showMessage(kMsgError,
-                    messageText(kStrErrorWritingExport, {std::string_view(x.OutputFileName())}) + ": " + e.what());
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(x.OutputFileName()))}) +
+                        ": " + e.what());
         return 0;
     }
     // A driver that could not write (a full disk) may stop the run without
     // a word of its own.
-    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
-        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x.OutputFileName())}));
+    if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled && !report.declined)
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(x.OutputFileName()))}));
     return result;
 }
 

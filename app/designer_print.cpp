@@ -79,16 +79,60 @@ viewer::OutputRequest requestOf(const viewer::PrintChoices& c) {
     return r;
 }
 
-// Printing to a file that is there asks first; No ends the job.
+// Printing to a file that is there asks first; No ends the job. The PDF
+// printer writes a file with Print to file unticked too: the one the report
+// keeps.
 bool fileMayBeWritten(const viewer::PrintChoices& c) {
-    if (!c.toFile || c.fileName.empty() || !fileStatus(c.fileName)) return true;
+    const bool toFile = c.toFile || c.port == viewer::kPdfPrinterPort;
+    if (!toFile || c.fileName.empty() || !fileStatus(c.fileName)) return true;
     const std::string text = messageText(kStrOverwriteFile, {std::string_view(files::fileNamePart(c.fileName))});
     return showMessageCaptioned(kMsgQuestionNo, text, messageText(kStrPrintToFile)) == kIdYes;
 }
 
+// The printer the print dialog offers a report that names none: the
+// default queue, else the PDF printer. False, after the message, when
+// there is none.
+bool offeredPrinter(viewer::PrintChoices& c, viewer::PrinterCatalog& catalog) {
+    if (!c.device.empty()) return true;
+    const auto fallback = catalog.defaultPrinter();
+    if (!fallback) {
+        showMessage(kMsgError, messageText(kStrNoPrinters));
+        return false;
+    }
+    c.device = fallback->name;
+    c.port = fallback->port;
+    return true;
+}
+
+// A job with no dialog before it (the preview's Print Report, the Print
+// button) prints where the print dialog would: a report that names no
+// printer takes the one the dialog offers, and the PDF printer with no file
+// to write asks for its name in the dialog. False when the job is not to
+// run.
+bool printerReady(CKzDoc& doc, viewer::PrintChoices& c) {
+    viewer::CupsPrinterCatalog catalog;
+    if (!offeredPrinter(c, catalog)) return false;
+    if (!doc.content.printer || doc.content.printer->device.empty()) {
+        doc::Printer printer = doc.content.printer.value_or(doc::Printer{});
+        printer.device = c.device;
+        printer.port = c.port;
+        doc.content.printer = printer;
+    }
+    if (c.port != viewer::kPdfPrinterPort || c.toFile || !c.fileName.empty()) return true;
+    c.toFile = true;
+    bool modified = false;
+    print::PageSetupProperties properties;
+    const int how = viewer::showPrintDialog(viewer::PrintDialogKind::Designer, c, catalog, &modified, properties);
+    if (how != viewer::kPrintDialogPrint) return false;
+    viewer::storePrintChoices(c, doc.content, doc.settings);
+    doc.modified = true;
+    return true;
+}
+
 // The test pattern and the listing read no record: no index is built for
 // them.
-bool printJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem) {
+bool printJob(CKzDoc& doc, viewer::PrintChoices c, const TandemBuildOptions& tandem) {
+    if (!printerReady(doc, c)) return false;
     if (!fileMayBeWritten(c)) return false;
     const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     DesignerJobs jobs(doc, tandem);
@@ -150,15 +194,7 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
     if (!doc.reportOpen || !doc.RecordModel()) return false;
     viewer::CupsPrinterCatalog catalog;
     viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
-    if (choices.device.empty()) {
-        const auto fallback = catalog.defaultPrinter();
-        if (!fallback) {
-            showMessage(kMsgError, messageText(kStrNoPrinters));
-            return false;
-        }
-        choices.device = fallback->name;
-        choices.port = fallback->port;
-    }
+    if (!offeredPrinter(choices, catalog)) return false;
     int how = viewer::kPrintDialogPrint;
     if (showDialog) {
         // The dialog opens on the last "Print what".

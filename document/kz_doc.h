@@ -502,6 +502,10 @@ public:
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.
     bool viewerMode = false;
+    // A viewer's run whose selection finds no record still prints the
+    // report's title and summary once, with blank fields (its /H turns
+    // this off; the designers never do it).
+    bool blankReportWithoutRecords = false;
 
     std::array<doc::GroupLevel, 8> groups{};
     std::array<std::int32_t, 8> sortFields{};

@@ -18,6 +18,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/outside_text.h"
 #include "platform/files/path_names.h"
+#include "platform/printers/paper_sizes.h"
 #include "services/units.h"
 #include "sql/sql_tables.h"
 
@@ -320,6 +321,12 @@ public:
             auto n = parseUnsigned(v);
             if (!n || *n > 3) return false;
             res.paperSize = codes[*n];
+            // The report keeps its paper as a size (portrait, tenths of a
+            // millimetre): that is what its runs print on.
+            const auto paper = printers::paperOfCode(res.paperSize);
+            if (!paper) return false;
+            s[kz::kRsPageWidth] = paper->widthTenthsMm;
+            s[kz::kRsPageLength] = paper->lengthTenthsMm;
             return true;
         }
         case kKeyTopMargin:

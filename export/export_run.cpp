@@ -33,6 +33,11 @@ bool isBurstType(int type) {
 }
 
 void say(run::RunHost& host, unsigned id, std::string_view name = {}) {
+    // The messages about the output file name it, also when it has no name.
+    if (id == kStrCannotCreateOutput || id == kStrErrorWritingExport) {
+        host.message(id, messageText(id, {std::string_view(exportFileShown(name))}));
+        return;
+    }
     host.message(id, name.empty() ? messageText(id) : messageText(id, {name}));
 }
 
@@ -316,8 +321,10 @@ int DoExport(CKzExport& x, ExportRunHost& host, int /*showDialog*/, int confirm,
     }
     x.SetOutputFileName(name);
     if (confirm && !host.viewer() && name != messageText(kStrResultSetName) && ::access(name.c_str(), R_OK) == 0 &&
-        !host.askYesNo(messageText(kStrOverwriteFile, {std::string_view(name)}), messageText(kStrExportCaption)))
+        !host.askYesNo(messageText(kStrOverwriteFile, {std::string_view(name)}), messageText(kStrExportCaption))) {
+        report.declined = true;
         return 0;
+    }
     // A result set writes every field the report needs (the viewers run it
     // as a dBASE export).
     if (type == static_cast<int>(ExportType::ResultSet) && !host.viewer()) confirm = 0;

@@ -88,6 +88,9 @@ struct ExportRunReport {
     int recordsRead = 0;
     int memosCut = 0;  // memo values cut to the most an export writes
     bool fileWritten = false;
+    // The user answered No to overwriting the file: the export ended
+    // quietly, nothing went wrong.
+    bool declined = false;
     // A burst export: its parts were mailed by the run (none after a
     // cancel or a failure), and how many of them went.
     bool burst = false;

@@ -27,9 +27,10 @@ enum ExportStringId : unsigned {
     kStrNoMasterTable = 1113,
     kStrOutputReadOnly = 1161,
     kStrResultSetName = 61205,
-    kStrSelectBurstLevel = 61207,   // "Please select a burst field from the Burst Field dropdown list."
-    kStrSelectSendToField = 2617,   // "Please select a field from the Send To field list"
-    kStrMailNotSent = 61842,        // "Failed to send mail message."
+    kStrSelectBurstLevel = 61207,  // "Please select a burst field from the Burst Field dropdown list."
+    kStrSelectSendToField = 2617,  // "Please select a field from the Send To field list"
+    kStrMailNotSent = 61842,       // "Failed to send mail message."
+    kStrNoExportFileName = 62120,  // "(no file name)"
 };
 
 }  // namespace kz

@@ -7,7 +7,9 @@
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
+#include "export/export_strings.h"
 #include "platform/files/path_names.h"
+#include "platform/strings/message_text.h"
 #include "services/text_helpers.h"
 
 namespace kz {
@@ -125,6 +127,10 @@ void CKzExport::SetOutputFileName(std::string_view name) {
     }
     const auto facts = exportTypeFacts(normalisedExportType(exportType));
     if (facts && facts->pathSlot && document) document->Paths().set(*facts->pathSlot, name);
+}
+
+std::string exportFileShown(std::string_view name) {
+    return name.empty() ? messageText(kStrNoExportFileName) : std::string(name);
 }
 
 }  // namespace kz

@@ -88,4 +88,8 @@ public:
     bool mailViaMapi = false;
 };
 
+// The file an export's message names: its name, or words that say no name
+// was given (a message about an empty name would name nothing).
+std::string exportFileShown(std::string_view name);
+
 }  // namespace kz

@@ -468,6 +468,10 @@ public:
     // A scan group is done for the record above it: its chain reads as
     // empty (calculations cleared, look-ups blank).
     void EmptyGroupChain(TableSlot& t);
+    // EvaluateBlankRecord: the record a viewer's run without records prints
+    // its title and summary with: every field blank (the tables read as
+    // having no record), the calculations evaluated over the blanks.
+    void EvaluateBlankRecord();
     // An accepted record feeds the run: the record hook, the totals (page
     // level last), the page-break decision and the look-ups of unchanged
     // tables. Ok or the hook's or look-up's code.

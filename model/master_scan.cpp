@@ -331,6 +331,25 @@ void CKzComposite::EmptyGroupChain(TableSlot& t) {
     }
 }
 
+void CKzComposite::EvaluateBlankRecord() {
+    SetFieldValuesEmpty();
+    const auto evaluate = [this](FieldEntry* e) {
+        for (; e; e = e->evalNext) {
+            if (e->isDuplicate()) {
+                CopyDuplicateMemo(*e);
+            } else if (!isTotalRelated(*e) && (e->fieldFlags & kFfCalculation) && InEvaluationMask(*e)) {
+                EvaluateCalculation(*e);
+            }
+        }
+    };
+    // In the order a record is read: what rests on no table, each scan
+    // group's chain (kept by its first member), then what follows them all.
+    evaluate(chains.tableFreeChain);
+    for (const auto& t : tables)
+        if (t && FirstSibling(t.get()) == t.get() && t->fieldChain >= 0) evaluate(GetFieldEntry(t->fieldChain));
+    evaluate(chains.afterTablesChain);
+}
+
 EngineError CKzComposite::DeliverTablelessRecord() {
     // Its calculations are those of no table and those after the tables;
     // it is read, accepted and given to the run as any record is.

@@ -5,6 +5,7 @@
 #include "services/calendar.h"
 #include "platform/strings/message_text.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/path_names.h"
 #include "platform/strings/string_table.h"
 
 namespace kz {
@@ -72,27 +73,19 @@ std::size_t runLength(std::string_view text) {
     return n;
 }
 
-std::string_view fileNameOf(std::string_view path) {
-    std::size_t at = path.rfind('\\');
-    if (at == std::string_view::npos) at = path.rfind(':');
-    return at == std::string_view::npos ? path : path.substr(at + 1);
-}
+std::string_view fileNameOf(std::string_view path) { return files::fileNamePart(path); }
 
 std::size_t fileExtOf(std::string_view path) {
+    // A dot of a folder's name is no extension: only the file name's counts.
+    const std::size_t nameStart = path.size() - files::fileNamePart(path).size();
     const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('\\');
-    if (dot == std::string_view::npos) return path.size();
-    if (slash != std::string_view::npos && dot < slash) return path.size();
-    return dot;
+    return dot == std::string_view::npos || dot < nameStart ? path.size() : dot;
 }
 
 int setFileExt(std::string& path, std::string_view ext, bool force) {
     if (path.empty() || (ext.empty() && !force)) return 0;
-    std::size_t nameStart = path.find_last_of("\\:");
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    const std::size_t dot = path.rfind('.');
-    const bool hasExt = dot != std::string::npos && dot >= nameStart;
-    if (hasExt) {
+    const std::size_t dot = fileExtOf(path);
+    if (dot < path.size()) {
         if (!force) return 0;
         path.resize(dot);
     }

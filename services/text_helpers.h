@@ -38,10 +38,11 @@ int compareBytes(const void* a, const void* b, std::size_t n);
 // How many characters at the start equal the first one.
 std::size_t runLength(std::string_view text);
 
-// The part after the last '\', else after the last ':', else the whole path.
+// The file name of a path: what follows its folder (either separator) or
+// its drive.
 std::string_view fileNameOf(std::string_view path);
-// The position of the last '.' when it follows the last '\' (or there is no
-// '\'), else the end of the path.
+// The position of the file name's last '.' (a dot of a folder's name is
+// none), else the end of the path.
 std::size_t fileExtOf(std::string_view path);
 // Sets or replaces a file extension: an empty path, or an empty extension
 // without force, changes nothing (0); without force a path that has an

@@ -103,14 +103,16 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
         result = DoExport(*x, host, withDialog ? 1 : 0, 1, &report);
     } catch (const std::exception& e) {
         const std::string name = x->OutputFileName();
-        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(name)}) + ": " + e.what());
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(name))}) + ": " + e.what());
         return OutputEnd::Failed;
     }
     if (report.runState == run::kCancelled) return OutputEnd::Cancelled;
     // A driver that could not write (a full disk) may stop the run without
     // a word of its own: it is said as every output says it.
-    if (result != 1 && host.lastMessage == 0)
-        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(x->OutputFileName())}));
+    if (result != 1 && host.lastMessage == 0 && !report.declined)
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(x->OutputFileName()))}));
     return result == 1 ? OutputEnd::Done : OutputEnd::Failed;
 }
 
@@ -127,11 +129,13 @@ bool DocumentReportService::runLibraryExport(const doc::ExportRunSettings& setti
         result = RunCommandExport(doc_, *x, host, settings, &report);
     } catch (const std::exception& e) {
         showMessage(kMsgError,
-                    messageText(kStrErrorWritingExport, {std::string_view(settings.outputFile)}) + ": " + e.what());
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(settings.outputFile))}) +
+                        ": " + e.what());
         return false;
     }
     if (result != 1 && host.lastMessage == 0 && report.runState != run::kCancelled)
-        showMessage(kMsgError, messageText(kStrErrorWritingExport, {std::string_view(settings.outputFile)}));
+        showMessage(kMsgError,
+                    messageText(kStrErrorWritingExport, {std::string_view(exportFileShown(settings.outputFile))}));
     return result == 1;
 }
 

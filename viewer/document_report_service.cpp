@@ -50,6 +50,8 @@ DocumentReportService::DocumentReportService(CKzDoc& doc, std::string defaultInd
 
 DocumentReportService::~DocumentReportService() { removeWorkingCopy(); }
 
+void DocumentReportService::setBlankReportWithoutRecords(bool on) { doc_.blankReportWithoutRecords = on; }
+
 void DocumentReportService::removeWorkingCopy() {
     if (!workingCopy_.empty()) files::removeFile(workingCopy_);
     workingCopy_.clear();

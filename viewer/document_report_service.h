@@ -126,6 +126,7 @@ public:
     // expressions read the entries by name (RIPARAM).
     void setRunEntries(const std::vector<ControlEntry>& entries) override;
     void setRunMode(RunMode mode) override { runMode_ = mode; }
+    void setBlankReportWithoutRecords(bool on) override;
     int askParameterValues() override;
     void setParameterPrompter(ParameterPrompter* prompter) { prompter_ = prompter; }
     // "I" starts the list from an empty query, "?" from the report's.

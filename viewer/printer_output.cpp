@@ -8,6 +8,12 @@
 
 namespace kz::viewer {
 
+void CKzRuntime::takeOfferedPrinter() {
+    if (!reports_.reportPrinterName().empty() || !reports_.reportPrinterPort().empty()) return;
+    if (const std::optional<PrinterInfo> offered = printers_.defaultPrinter())
+        reports_.setReportPrinter(offered->name, offered->port);
+}
+
 std::optional<OutputEnd> CKzRuntime::askPrinterOutput(OutputRequest& request, bool offerPreview) {
     // An unattended run never waits on a window: the print fails and says
     // why, as ever. A run a program started through the run-time library

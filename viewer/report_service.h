@@ -105,6 +105,9 @@ public:
     virtual void setRunEntries(const std::vector<ControlEntry>& /*entries*/) {}
     // The viewer's run mode, which the report's expressions read (KZUNIN).
     virtual void setRunMode(RunMode /*mode*/) {}
+    // Whether a report whose selection finds no record prints its title
+    // and summary once with blank fields (the viewers' way unless /H).
+    virtual void setBlankReportWithoutRecords(bool /*on*/) {}
 
     // ---- the open report
     virtual std::vector<RunKeyField> runKeyFields() { return {}; }

@@ -241,6 +241,7 @@ OutputEnd CKzRuntime::runOutput() {
         messages_.checkPending();
         OutputRequest print = request;
         print.destination = kDestPrinter;
+        takeOfferedPrinter();
         if (const auto asked = askPrinterOutput(print, false)) return *asked;
         return reports_.print(print, *this);
     }

@@ -66,6 +66,7 @@ CKzRuntime::CKzRuntime(const ViewerCommandLine& commandLine, const ViewerEnviron
       messages_(run_, status_),
       fax_(orDefault(services.faxProbe, noFaxProbe()), printers_) {
     reports_.setRunMode(commandLine_.mode);
+    reports_.setBlankReportWithoutRecords(!commandLine_.noBlankReport);
 }
 
 CKzRuntime::~CKzRuntime() {

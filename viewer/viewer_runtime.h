@@ -121,6 +121,9 @@ private:
     // Nothing: print with the request (the file may have been filled in);
     // else how the output ended.
     std::optional<OutputEnd> askPrinterOutput(OutputRequest& request, bool offerPreview);
+    // A report that names no printer prints on the one the print dialog
+    // offers first: the default queue, else the PDF printer.
+    void takeOfferedPrinter();
     int applyLevels(bool group);
     void afterSourceRead();
     // Between the pauses of a wait for a table another program locks: the

@@ -211,7 +211,7 @@ private:
         o_.exportFolder = htmlFolderOf(o_.exportFile);
         const bool passes = !isCon(o_.exportFile) && exportNameUsable(o_.exportFile, nullptr);
         if (!passes && (nameCheck || isCon(o_.exportFile))) {
-            showMessage(kMsgError, messageText(kStrCannotOpenFile, {std::string_view(o_.exportFile)}));
+            showMessage(kMsgError, messageText(kStrCannotOpenFile, {std::string_view(exportFileShown(o_.exportFile))}));
             h.setFocusItem(kIdHtmlFile);
             return false;
         }

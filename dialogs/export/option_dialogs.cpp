@@ -250,7 +250,7 @@ private:
     }
 
     void refuseName(DialogHost& h, const std::string& name) {
-        showMessage(kMsgError, messageText(kStrCannotOpenFile, {std::string_view(name)}));
+        showMessage(kMsgError, messageText(kStrCannotOpenFile, {std::string_view(exportFileShown(name))}));
         h.setFocusItem(kIdFileName);
     }
 

@@ -305,6 +305,13 @@ bool ModelRecordSource::RestoreReadPositions() {
     return prepared_ && model_.RestoreRunPosition() == EngineError::Ok;
 }
 
+void ModelRecordSource::EvaluateBlankRecord() {
+    if (!prepared_ || !fields_) return;
+    model_.EvaluateBlankRecord();
+    copyValues(false);
+    fields_->saveCurrentValues();
+}
+
 std::string ModelRecordSource::readErrorText(int code) { return model_.RunErrorText(static_cast<EngineError>(code)); }
 
 int ModelRecordSource::EvaluateGroupLevelFields(int level) {

@@ -52,6 +52,7 @@ public:
     // totals) on the closing group's last record; the results become what
     // the footers show.
     int EvaluateGroupLevelFields(int level) override;
+    void EvaluateBlankRecord() override;
     std::string readErrorText(int code) override;
     // The breaking levels go into the document's group table, where the
     // model's group-level evaluation looks for the outermost one.

@@ -43,6 +43,11 @@ public:
     // failure.
     virtual bool SaveReadPositions() { return true; }
     virtual bool RestoreReadPositions() { return true; }
+    // EvaluateBlankRecord: no record was selected; the values the title
+    // and summary then print with: every field blank, the calculations
+    // evaluated over the blanks (by default the fields stay as they are,
+    // blank at the start of a pass).
+    virtual void EvaluateBlankRecord() {}
     // EvaluateGroupLevelFields: the calculations of a level (0-7, 254, 255).
     virtual int EvaluateGroupLevelFields(int /*level*/) { return kEngineOk; }
     // The words for a read that failed with an engine code (the table that

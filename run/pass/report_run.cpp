@@ -320,7 +320,10 @@ void ReportRun::RunRecordPass() {
         recordInHand_ = false;
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
-            if (engineCode_ != kEngineEndOfData) runState_ = kStopped;
+            if (engineCode_ != kEngineEndOfData)
+                runState_ = kStopped;
+            else if (settings_.blankReportWithoutRecords)
+                OutputBlankReport();
             continue;
         }
         recordInHand_ = true;

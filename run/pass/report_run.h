@@ -50,6 +50,11 @@ struct RunSettings {
     bool compress = false;              // empty record and group lines take no height
     bool summaryKeepsPageFrame = true;  // the summary's pages have page header and footer
     bool fontsNotMapped = false;
+    // The viewers' run of a selection that finds no record: a report whose
+    // first line is a title line, or that has a summary, still prints its
+    // title and summary once, every field blank (the viewer's /H turns it
+    // off; the designers show "No records found" instead).
+    bool blankReportWithoutRecords = false;
     int recordsAcross = 1;  // records printed side by side
     int recordHeight = 0;   // labels: each record (or row across) this high, 1/720 inch; 0 none
     int pageColumns = 1;    // columns of records down the page, side by side (labels down, then across)
@@ -181,6 +186,9 @@ private:
     bool OutputReplacedPageHeader();
     bool SummaryPageBreak(int band, bool force);
     bool OutputSummary();
+    // OutputBlankReport: the title and the summary of a copy that found no
+    // record, with blank values, on a page of their own making.
+    void OutputBlankReport();
     bool WontFitOnPage(int height, int reserve);
     int SpaceLeftAbove(int reserve);
     // PadToRecordHeight: the rest of a label's fixed height advanced over;

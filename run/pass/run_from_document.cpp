@@ -275,6 +275,7 @@ RunSettings runSettingsOf(const CKzDoc& doc, const CKzComposite& model) {
     s.compress = w[kRsCompressLines] == 0;
     s.wrap.semicolonBreaksLine = w[kRsSemicolonNewLine] == 0;
     s.summaryKeepsPageFrame = w[kRsSummaryHeadersFooters] == 0;
+    s.blankReportWithoutRecords = doc.blankReportWithoutRecords;
     s.recordsAcross = std::clamp(w[kRsRecordsAcrossMinus1] + 1, 1, 100);
     // Label columns: records run down each column of the page, then across.
     if (s.recordsAcross == 1) s.pageColumns = std::clamp(w[kRsColumnsAcross], 1, 99);

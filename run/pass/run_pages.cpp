@@ -174,6 +174,27 @@ bool ReportRun::OutputSummary() {
     return OutputBand(kSummary) != 0;
 }
 
+void ReportRun::OutputBlankReport() {
+    bool summary = false;
+    for (int i = 0; i <= layout_.lastLine && !summary; ++i)
+        summary = layout_.lines[static_cast<std::size_t>(i)].band == kSummary;
+    if (layout_.lines[0].band != kTitle && !summary) return;
+    source_.EvaluateBlankRecord();
+    // Neither page header nor page footer: the title and the summary alone.
+    pageFooterHeight_ = 0;
+    if (OutputTitle()) return;
+    if (!pageOpen_) {
+        if (has_.has(Ordinal::StartPage) && !out_.startPage(settings_.topMargin, visible())) {
+            runState_ = kFailed;
+            return;
+        }
+        pageOpen_ = true;
+    }
+    if (OutputSummary()) return;
+    summaryOmitsFooter_ = true;
+    EndPage(true);
+}
+
 int ReportRun::OutputLine(int band, const std::string& data, bool text, int height, bool spanned) {
     if (runState_ != kRunning) return runState_;
     const OrdinalSet& has = has_;

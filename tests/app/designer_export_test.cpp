@@ -191,6 +191,75 @@ TEST_F(DesignerExport, EachTypeThroughItsDialogEqualsTheUnattendedExport) {
     }
 }
 
+// Every type exported to a file in a folder with a dot in its name gets
+// its default extension; "No" to the overwrite question then ends the
+// export quietly, the file as it was.
+TEST_F(DesignerExport, ADotOfAFolderIsNoExtensionAndNoEndsQuietly) {
+    std::filesystem::create_directory(folder.root / "my.dir");
+    const std::string target = (folder.root / "my.dir" / "out").string();
+    const struct {
+        const char* line;
+        const char* extension;
+    } cases[] = {{"Text", "TXT"},           {"Xbase", "DBF"},
+                 {"Worksheet", "XLS"},      {"Rich Text Format (RTF)", "RTF"},
+                 {"Text Data File", "CSV"}, {"Word Merge File", "CSV"}};
+    const auto exportAs = [&](const char* line, bool answerNo) {
+        hook.answerDialog([&](kz::DialogHost& h) {
+            pickType(dialogOf(h), line);
+            click(dialogOf(h), 1);
+            return kz::kIdDlgCancel;
+        });
+        hook.answerDialog([&](kz::DialogHost& h) {
+            exportTo(h, target);
+            return kz::kIdDlgCancel;
+        });
+        if (answerNo) hook.answerMessage(kz::kIdNo);
+        frame->commandAction(30060)->trigger();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::filesystem::path made = folder.root / "my.dir" / (std::string("out.") + c.extension);
+        std::filesystem::remove(made);
+        hook.clear();
+        exportAs(c.line, false);
+        EXPECT_TRUE(std::filesystem::exists(made)) << made;
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_TRUE(hook.shown().empty() || hook.shown().back().kind != kz::ui::ShownWindow::Message)
+            << hook.shown().back().text;
+
+        kz::test::writeFile(made, "old contents");
+        hook.clear();
+        exportAs(c.line, true);
+        EXPECT_EQ(kz::test::readFile(made), "old contents");
+        ASSERT_FALSE(hook.shown().empty());
+        EXPECT_EQ(hook.shown().back().text.find("Overwrite file "), 0u) << hook.shown().back().text;
+    }
+}
+
+// Export with no file name says that none was given, and the dialog stays
+// open for one.
+TEST_F(DesignerExport, AMissingFileNameIsNamed) {
+    std::string said;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "Text Data File");
+        click(dialogOf(h), 1);
+        // Back in the list after Cancel: Escape closes it.
+        if (dialogOf(h)->isVisible()) QTest::keyClick(dialogOf(h), Qt::Key_Escape);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        QDialog* o = dialogOf(h);
+        item<QLineEdit>(o, 1000)->clear();
+        hook.answerMessage(kz::kIdDlgOk);
+        click(o, 1001);
+        said = hook.shown().empty() ? std::string() : hook.shown().back().text;
+        EXPECT_TRUE(o->isVisible());
+        return kz::kIdDlgCancel;
+    });
+    frame->commandAction(30060)->trigger();
+    EXPECT_EQ(said, "Cannot open file: (no file name)");
+}
+
 TEST_F(DesignerExport, CancelLeavesTheReportByteIdentical) {
     const std::vector<std::uint8_t> before = saved();
     ASSERT_FALSE(before.empty());
@@ -308,9 +377,8 @@ TEST_F(DesignerExport, ABurstReportSetInMailOptionsIsMailedInParts) {
         exportTo(h, target);
         return kz::kIdDlgCancel;
     });
-    kz::designerExportReport(*doc, app->settings(), [&](const std::string& text) {
-        frame->SetStatusText(QString::fromStdString(text));
-    });
+    kz::designerExportReport(*doc, app->settings(),
+                             [&](const std::string& text) { frame->SetStatusText(QString::fromStdString(text)); });
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_TRUE(prompts[0].contains("CUSTOMER")) << prompts[0].toStdString();
     EXPECT_EQ(doc->Content().mail.sendBurst, 1);
@@ -338,7 +406,7 @@ TEST_F(DesignerExport, AnExportLibraryHasTheDesignerExportItsChosenFields) {
     const std::uint8_t type = doc->Export()->exportType;
     hook.answerDialog([&](kz::DialogHost& h) {
         pickType(dialogOf(h), "RunDbase");  // listed by its name alone
-        click(dialogOf(h), 1);  // Edit: the library's own dialog
+        click(dialogOf(h), 1);              // Edit: the library's own dialog
         return kz::kIdDlgCancel;
     });
     frame->commandAction(30060)->trigger();

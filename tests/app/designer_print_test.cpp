@@ -319,3 +319,88 @@ TEST(DesignerPrint, PicturesPrintOnEveryPage) {
 
 }  // namespace
 }  // namespace kz
+
+namespace kz {
+namespace {
+
+// The PDF printer writes the file the report keeps also with Print to file
+// unticked: an existing one is only replaced after Yes, as when ticked.
+TEST(DesignerPrint, ThePdfPrinterAsksBeforeItReplacesTheKeptFile) {
+    test::TempDir dir;
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    ", "Rome    "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    const std::string pdf = (dir / "kept.pdf").string();
+    doc.settings[kRsOutputKind] = 0;  // Print to file unticked
+    doc.content.page.outputFile = pdf;
+    test::writeFile(pdf, "old contents");
+    ui::TestHook hook;
+    hook.answerMessage(kIdNo);
+    EXPECT_FALSE(designerPrintReport(doc, false));
+    EXPECT_EQ(test::readFile(pdf), "old contents");
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown().back().text, "Overwrite file kept.pdf?");
+    EXPECT_EQ(hook.shown().back().caption, "Print To File");
+    hook.answerMessage(kIdYes);
+    EXPECT_TRUE(designerPrintReport(doc, false));
+    EXPECT_EQ(commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
+}
+
+// The preview's Print Report on a report saved without a printer, on a
+// machine without a default print queue, prints where the print dialog
+// would: on the PDF printer, whose file the dialog asks for.
+TEST(DesignerPrint, PrintReportFindsThePrinterThePrintDialogOffers) {
+    test::TempDir dir;
+    const char* server = std::getenv("CUPS_SERVER");
+    const std::string savedServer = server ? server : "";
+    ::setenv("CUPS_SERVER", (dir / "no-server").c_str(), 1);  // no print queue at all
+    ui::addTemplateFolder((std::filesystem::path(kz::test::sourceFolder()) / "resources" / "ui").string());
+    const DialogHandler previous = setDialogHandler(nullptr);
+    ui::installDialogHandler([] { return nullptr; });
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), {"Oslo    ", "Rome    "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    doc.content.printer.reset();  // saved without a printer
+    doc.content.page.outputFile.clear();
+    doc.settings[kRsOutputKind] = 0;
+
+    const std::string pdf = (dir / "printed.pdf").string();
+    ui::TestHook hook;
+    std::string offered;
+    bool ticked = false;
+    hook.answerDialog([&](DialogHost& h) {
+        offered = h.itemText(viewer::kPdPrinterList);
+        ticked = h.isChecked(viewer::kPdPrintToFile);
+        type(h, viewer::kPdFileName, pdf);
+        click(h, kIdDlgOk);
+        return kIdDlgOk;
+    });
+    QPointer<QWidget> answered;
+    std::function<void()> answer = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = dynamic_cast<PreviewWindow*>(w);
+            if (!preview || !preview->isVisible()) continue;
+            preview->action(kCmdPrintReport)->trigger();
+            return;
+        }
+        QTimer::singleShot(20, answer);
+    };
+    QTimer::singleShot(20, answer);
+    EXPECT_TRUE(designerPreviewReport(doc));
+    EXPECT_EQ(offered, "K&Z PDF Export");
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(commandOutput("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
+    for (const ui::ShownWindow& w : hook.shown()) EXPECT_NE(w.kind, ui::ShownWindow::Message) << w.text;
+    if (savedServer.empty())
+        ::unsetenv("CUPS_SERVER");
+    else
+        ::setenv("CUPS_SERVER", savedServer.c_str(), 1);
+    setDialogHandler(previous);
+}
+
+}  // namespace
+}  // namespace kz

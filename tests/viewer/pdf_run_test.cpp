@@ -34,6 +34,18 @@ int runViewer(const TempDir& dir, const std::string& keys, const std::string& op
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same with /H: no blank report for a selection without records (the
+// control file then named by /T, as beside any switch).
+int runViewerNoBlank(const TempDir& dir, const std::string& keys) {
+    writeFile(dir / "keys.txt", keys);
+    std::filesystem::create_directories(dir / "run");
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    const int status = std::system(
+        ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " /H /Tkeys.txt > log.txt 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string command(const std::string& cmd) { return test::commandOutput(cmd); }
 
 struct SampleRun : ::testing::Test {
@@ -215,16 +227,17 @@ TEST_F(SampleRun, AFieldPlacedTwicePrintsTwiceInEveryRun) {
     }
 }
 
-// A filter that keeps no record ends every output with "No records found"
-// and writes nothing: the file already at the target stays whole.
+// With /H a filter that keeps no record ends every output with "No
+// records found" and writes nothing: the file already at the target stays
+// whole.
 TEST_F(SampleRun, AFilterKeepingNothingOutputsNothing) {
     for (const char* printer : {"0\nRI_WPTR=K&Z PDF Export", "T", "X", "W", "R", "M", "C", "H", "V"}) {
         SCOPED_TRACE(printer);
         const std::filesystem::path target = dir / "out.old";
         writeFile(target, "old contents");
-        const int exit =
-            runViewer(dir, "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=" + printer +
-                               "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=.F.\n");
+        const int exit = runViewerNoBlank(dir, "RI_REPORT=" + (dir / "orders.kzd").string() +
+                                                   "\nRI_PRINTER=" + printer + "\nRI_OUTFILE=" + target.string() +
+                                                   "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=.F.\n");
         EXPECT_EQ(exit, 2) << readFile(dir / "log.txt");
         EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_EMSG=No records found\r\n"), std::string::npos)
             << readFile(dir / "kzdrun.out");
@@ -238,9 +251,110 @@ TEST_F(SampleRun, AFilterKeepingNothingOutputsNothing) {
                                               "orders.spt", "out.old", "run"}));
 }
 
+// Without /H a selection that finds no record still prints a report with
+// a title or a summary once: the title and the summary, every field blank
+// and every total at nothing, without the page header and footer, to a
+// PDF, each page-style export and the preview. The record-style exports
+// have no such lines: they find no records.
+TEST_F(SampleRun, AFilterKeepingNothingPrintsTheTitleAndSummaryOnce) {
+    const std::string report = "RI_REPORT=" + (dir / "orders.kzd").string();
+    const std::string none = "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=QTY>1000\n";
+    const std::string pdf = (dir / "blank.pdf").string();
+    ASSERT_EQ(runViewer(dir, report + "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf + none), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+    EXPECT_EQ(command("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p'"), "1\n");
+    const std::string text = command("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Orders by city"), std::string::npos) << text;
+    EXPECT_NE(text.find("Grand total"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.00"), std::string::npos) << text;
+    for (const char* absent : {"Customer", "City total", "Ashby", "Greenfield"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+    // The title comes before the summary.
+    EXPECT_LT(text.find("Orders by city"), text.find("Grand total"));
+
+    for (const char* printer : {"T", "R", "H"}) {
+        SCOPED_TRACE(printer);
+        const std::filesystem::path target = dir / (std::string("blank.") + printer);
+        EXPECT_EQ(runViewer(dir, report + "\nRI_PRINTER=" + printer + "\nRI_OUTFILE=" + target.string() + none), 0)
+            << readFile(dir / "kzdrun.out");
+        const std::string out = readFile(target);
+        EXPECT_NE(out.find("Grand total"), std::string::npos) << out;
+        EXPECT_EQ(out.find("City total"), std::string::npos) << out;
+    }
+    const std::filesystem::path csv = dir / "blank.csv";
+    EXPECT_EQ(runViewer(dir, report + "\nRI_PRINTER=C\nRI_OUTFILE=" + csv.string() + none), 2);
+    EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_EMSG=No records found\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(csv));
+
+    // The preview holds the one page, and the run ends well.
+    const std::string shot = (dir / "blank.png").string();
+    ASSERT_EQ(runViewer(dir, report + "\nRI_PRINTER=D" + none, "--screenshot '" + shot + "'"), 0)
+        << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+    EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_PAGES=1"), std::string::npos) << readFile(dir / "kzdrun.out");
+    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+    // With /H the preview has nothing to show.
+    EXPECT_EQ(runViewerNoBlank(dir, report + "\nRI_PRINTER=D" + none), 2);
+    EXPECT_NE(readFile(dir / "kzdrun.out").find("RO_EMSG=No records found\r\n"), std::string::npos);
+}
+
+// A dot of a folder's name is no extension: every export to my.dir/out
+// gets its type's default extension, and nothing is written as "out".
+TEST_F(SampleRun, ADotOfAFolderIsNoExtension) {
+    std::filesystem::create_directory(dir / "my.dir");
+    const struct {
+        const char* printer;
+        const char* extension;
+    } cases[] = {{"T", "TXT"}, {"X", "DBF"}, {"W", "XLS"}, {"R", "RTF"},
+                 {"M", "CSV"}, {"C", "CSV"}, {"H", "HTM"}, {"V", "pdi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        EXPECT_EQ(runViewer(dir, "RI_REPORT=" + (dir / "orders.kzd").string() + "\nRI_PRINTER=" + c.printer +
+                                     "\nRI_OUTFILE=" + (dir / "my.dir" / "out").string() + "\nRI_DISPERR=N\n"),
+                  0)
+            << readFile(dir / "kzdrun.out");
+        const std::filesystem::path made = dir / "my.dir" / (std::string("out.") + c.extension);
+        EXPECT_TRUE(std::filesystem::exists(made)) << made;
+        EXPECT_FALSE(std::filesystem::exists(dir / "my.dir" / "out"));
+        std::filesystem::remove(made);
+    }
+}
+
+// The paper and orientation of a text definition's [PageFormat] are the
+// report's: its PDF pages are that size (in points), turned for landscape.
+TEST_F(SampleRun, TheDefinitionsPageSizeIsThePdfsPageSize) {
+    const struct {
+        const char* keys;
+        const char* size;
+    } cases[] = {
+        {"PageSize=1\n", "612 x 1008 pts"},
+        {"PageSize=1\nLandscape=T\n", "1008 x 612 pts"},
+        {"PageSize=3\n", "595 x 842 pts"},
+        {"PageSize=3\nLandscape=T\n", "842 x 595 pts"},
+        {"", "612 x 792 pts"},
+    };
+    const std::string definition = readFile(dir / "orders.spt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string text = definition;
+        text.insert(text.find("[PageFormat]\n") + 13, c.keys);
+        writeFile(dir / "paper.spt", text);
+        ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && '" + program("kzsample") +
+                               "' paper.spt paper.kzd > /dev/null")
+                                  .c_str()),
+                  0);
+        const std::string pdf = (dir / "paper.pdf").string();
+        ASSERT_EQ(runViewer(dir, "RI_REPORT=" + (dir / "paper.kzd").string() +
+                                     "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" + pdf + "\nRI_DISPERR=N\n"),
+                  0)
+            << readFile(dir / "kzdrun.out");
+        const std::string size = command("pdfinfo '" + pdf + "' | sed -n 's/^Page size: *//p'");
+        EXPECT_EQ(size.rfind(c.size, 0), 0u) << size;
+    }
+}
+
 // A run that prints nothing fails and keeps the file already at the
-// target: an empty table ("No records found") to a PDF and to CSV, a first
-// page past the end to a PDF (a filter keeping nothing: above).
+// target: an empty table ("No records found", with /H) to a PDF and to CSV,
+// a first page past the end to a PDF (a filter keeping nothing: above).
 TEST_F(SampleRun, ARunThatPrintsNothingKeepsTheOldFile) {
     // The same table without its records (the header's count 0, no records).
     std::string table = readFile(dir / "orders.dbf");
@@ -269,8 +383,9 @@ TEST_F(SampleRun, ARunThatPrintsNothingKeepsTheOldFile) {
             if (c.pagesOnly && std::string(printer) == "C") continue;
             const std::filesystem::path target = dir / "out.old";
             writeFile(target, "old contents");
-            const int exit = runViewer(dir, "RI_REPORT=" + (dir / c.report).string() + "\nRI_PRINTER=" + printer +
-                                                "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\n" + c.more);
+            const int exit =
+                runViewerNoBlank(dir, "RI_REPORT=" + (dir / c.report).string() + "\nRI_PRINTER=" + printer +
+                                          "\nRI_OUTFILE=" + target.string() + "\nRI_DISPERR=N\n" + c.more);
             EXPECT_EQ(exit, 2) << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
             EXPECT_EQ(readFile(target), "old contents");
         }
