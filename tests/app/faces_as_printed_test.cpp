@@ -129,6 +129,7 @@ protected:
         doc->content.page.words[kRsOutputKind] = 2;
         doc->content.page.outputFile = pdf;
         doc->content.printer = doc::Printer{"K&Z PDF Export", "", "FILE:"};
+        std::filesystem::remove(pdf);  // the PDF printer asks before it replaces its file
         hook.clear();
         EXPECT_TRUE(designerPrintReport(*doc, false));
         for (const auto& w : hook.shown()) ADD_FAILURE() << w.name << ": " << w.text;

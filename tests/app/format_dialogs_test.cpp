@@ -449,6 +449,7 @@ TEST(FormatDialogs, AFieldsBoxFollowsItsSizeAsItPrints) {
         ASSERT_NO_FATAL_FAILURE(selectOnlyField(session, report.model, "CITY"));
         session.applySize(points * 10);
         const design::Rect box = session.layout().object(session.firstSelected()).rect;
+        std::filesystem::remove(pdf);  // the PDF printer asks before it replaces its file
         ASSERT_TRUE(designerPrintReport(doc, false));
         double left = 1e9, right = -1;
         for (const test::PdfWord& w : test::pdfPageWords(pdf))
