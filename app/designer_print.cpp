@@ -132,6 +132,15 @@ bool printerReady(CKzDoc& doc, viewer::PrintChoices& c) {
 // The test pattern and the listing read no record: no index is built for
 // them.
 bool printJob(CKzDoc& doc, viewer::PrintChoices c, const TandemBuildOptions& tandem) {
+    // A report its run would refuse asks for no printer or file first: its
+    // rule is said before anything else.
+    if (CKzComposite* model = doc.RecordModel(); model && c.runKind == 0) {
+        const EngineError refused = model->ValidateTotalsAndQuery(nullptr, false);
+        if (refused != EngineError::Ok) {
+            model->ShowRunError(refused);
+            return false;
+        }
+    }
     if (!printerReady(doc, c)) return false;
     if (!fileMayBeWritten(c)) return false;
     const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);

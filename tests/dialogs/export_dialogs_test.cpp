@@ -94,7 +94,9 @@ TEST_F(ExportDialogs, TheStoreStepChecksTheNameBeforeStoringAnything) {
                 EXPECT_EQ(doc.Paths().get(slot), "kept") << c.label << " type " << type;
                 EXPECT_FALSE(doc.modified) << c.label << " type " << type;
                 ASSERT_EQ(messages.texts.size(), 1u) << c.label << " type " << type;
-                EXPECT_EQ(messages.texts[0], "Cannot open file: " + c.typed) << c.label;
+                EXPECT_EQ(messages.texts[0],
+                          "Cannot open file: " + (c.typed.empty() ? std::string("(no file name)") : c.typed))
+                    << c.label;
             }
         }
     }

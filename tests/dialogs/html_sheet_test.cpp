@@ -124,7 +124,9 @@ TEST_F(HtmlSheetPages, TheNameCheckKeepsThePageAndCloseTakesTheName) {
         EXPECT_EQ(location.leave(h), c.leaves) << c.label;
         EXPECT_EQ(messages.texts.size(), c.leaves ? 0u : 1u) << c.label;
         if (!c.leaves) {
-            EXPECT_EQ(messages.texts.front(), "Cannot open file: " + c.name) << c.label;
+            EXPECT_EQ(messages.texts.front(),
+                      "Cannot open file: " + (c.name.empty() ? std::string("(no file name)") : c.name))
+                << c.label;
             EXPECT_EQ(h.focus, kIdHtmlFile) << c.label;
         }
         messages.texts.clear();

@@ -151,7 +151,9 @@ TEST_F(PictureRun, APictureFoundNowhereIsSaidInTheRunStatus) {
     EXPECT_EQ(runViewerIn(dir, dir / "elsewhere", keys(made / "pics.kzd", pdf)), 2);
     const std::string status = test::readFile(dir / "elsewhere" / "kzdrun.out");
     EXPECT_EQ(status.find("RO_ECODE=N"), std::string::npos) << status;
-    EXPECT_NE(status.find("RO_EMSG=Cannot open file: " + (made / "logo.png").string()), std::string::npos) << status;
+    // The report's reader meets it first and names the picture as the
+    // report stores it.
+    EXPECT_NE(status.find("RO_EMSG=Cannot open picture file logo.png"), std::string::npos) << status;
 }
 
 }  // namespace
