@@ -31,6 +31,17 @@ bool isOwnField(const FieldEntry& e, int table) {
 
 bool isCalculation(const FieldEntry& e) { return (e.fieldFlags & kFfCalculation) != 0; }
 
+// Where and how a field's value lies in its table's record: what a field
+// takes from the table field it reads.
+void takeStorage(FieldEntry& e, const FieldEntry& from) {
+    e.typeLetter = from.typeLetter;
+    e.width = from.width;
+    e.recordOffset = from.recordOffset;
+    e.storedDecimals = from.storedDecimals;
+    e.nullBit = from.nullBit;
+    e.varLengthBit = from.varLengthBit;
+}
+
 }  // namespace
 
 EngineError CKzComposite::BeginTableEdit() {
@@ -152,12 +163,7 @@ EngineError CKzComposite::MatchFieldsToNewTable(bool commit) {
                 // width, decimals, format and comment).
                 e.tableSlot = static_cast<std::uint8_t>(s);
                 e.fieldFlags = (r->fieldFlags & ~kKeptBits) | (e.fieldFlags & kKeptBits);
-                e.typeLetter = r->typeLetter;
-                e.width = r->width;
-                e.recordOffset = r->recordOffset;
-                e.storedDecimals = r->storedDecimals;
-                e.nullBit = r->nullBit;
-                e.varLengthBit = r->varLengthBit;
+                takeStorage(e, *r);
                 r->fieldFlags |= kFfWorkMark;
                 if (isCalculation(e)) {
                     e.code.clear();
@@ -175,12 +181,7 @@ EngineError CKzComposite::MatchFieldsToNewTable(bool commit) {
                 e.description = std::move(r->description);
                 r->description.clear();
                 // The table's description of the field.
-                e.typeLetter = r->typeLetter;
-                e.width = r->width;
-                e.recordOffset = r->recordOffset;
-                e.storedDecimals = r->storedDecimals;
-                e.nullBit = r->nullBit;
-                e.varLengthBit = r->varLengthBit;
+                takeStorage(e, *r);
                 e.displayWidth = r->displayWidth;
                 e.decimals = r->decimals;
                 e.picture = r->picture;
