@@ -171,8 +171,9 @@ private:
             refresh();
         });
         QObject::connect(combo(kIdToField), &QComboBox::activated, dd, [this] {
-            if (!combo(kIdToField)->currentData().isValid()) return;
-            if (const unsigned refused = editor_.chooseTo(ui::fromQt(combo(kIdToField)->currentText())); refused != 0)
+            const QVariant name = combo(kIdToField)->currentData();
+            if (!name.isValid()) return;
+            if (const unsigned refused = editor_.chooseTo(ui::fromQt(name.toString())); refused != 0)
                 prompts_.error(messageOf(refused));
             refresh();
         });
@@ -288,7 +289,7 @@ private:
                 to->addItem(ui::toQt(stringTableString(kStrNoMatchingTypes)));
                 to->setCurrentIndex(0);
             } else {
-                for (const std::string& n : names) to->addItem(ui::toQt(n), ui::toQt(n));
+                for (const std::string& n : names) to->addItem(ui::toQt(editor_.toLabel(n)), ui::toQt(n));
                 to->setCurrentIndex(to->findData(ui::toQt(editor_.currentTo()), Qt::UserRole, Qt::MatchFixedString));
             }
             to->setEnabled(editor_.tableChosen() && !names.empty());

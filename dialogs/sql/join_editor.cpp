@@ -29,8 +29,10 @@ std::vector<JoinColumn> columnsOf(const CKzComposite& model, int slot) {
     return columns;
 }
 
+// A field no longer in its table is offered too: it is how the join
+// stands, and choosing it says so.
 bool admits(const JoinColumn& c, const FieldEntry* from) {
-    if (c.missing || (c.typeBits & kFfLogical) || (c.typeBits & kFfMemo)) return false;
+    if ((c.typeBits & kFfLogical) || (c.typeBits & kFfMemo)) return false;
     if (!from) return true;
     const std::uint32_t want = joinTypeBits(*from);
     const std::uint32_t have = c.typeBits & (kFfNumeric | kFfDate | kFfDateTime | kFfTime | kFfLogical);
@@ -93,9 +95,7 @@ std::string JoinEditor::setTable(const std::string& name) {
     line_ = expanded_ ? std::min(newLine, static_cast<int>(form_.pairs.size())) : 0;
     // The pair's to-field list opens on the field named as its from-field.
     if (JoinPairForm* p = pair())
-        if (const FieldEntry* from = model_.GetFieldEntry(p->from))
-            for (const std::string& n : toChoices())
-                if (codepage::equalNoCase(n, withoutPlaceholderMark(*from))) p->to = n;
+        if (const FieldEntry* from = model_.GetFieldEntry(p->from)) takeToOfName(*p, withoutPlaceholderMark(*from));
     return {};
 }
 
@@ -141,6 +141,21 @@ void JoinEditor::dropUnmatchedTo(JoinPairForm& p) {
     }
 }
 
+bool JoinEditor::isMissingColumn(const std::string& name) const {
+    return std::any_of(columns_.begin(), columns_.end(),
+                       [&name](const JoinColumn& c) { return c.missing && codepage::equalNoCase(c.name, name); });
+}
+
+void JoinEditor::takeToOfName(JoinPairForm& p, const std::string& name) {
+    for (const std::string& n : toChoices())
+        if (codepage::equalNoCase(n, name)) {
+            p.to = n;
+            p.toMissing = isMissingColumn(n);
+        }
+}
+
+std::string JoinEditor::toLabel(const std::string& name) const { return isMissingColumn(name) ? "?_" + name : name; }
+
 void JoinEditor::forceExactWithPairs() {
     if (form_.pairs.size() > 1) form_.match = kMatchExact;
 }
@@ -160,10 +175,7 @@ unsigned JoinEditor::chooseFrom(int field) {
     // A to-field of another type no longer fits; one of the same name as
     // the from-field is taken when there is none.
     dropUnmatchedTo(*p);
-    if (p->to.empty()) {
-        for (const std::string& n : toChoices())
-            if (codepage::equalNoCase(n, withoutPlaceholderMark(*f))) p->to = n;
-    }
+    if (p->to.empty()) takeToOfName(*p, withoutPlaceholderMark(*f));
     forceExactWithPairs();
     if (!outerEnabled() && form_.unmatched != kUnmatchedNone) form_.unmatched = kUnmatchedNone;
     return 0;
@@ -178,9 +190,7 @@ unsigned JoinEditor::chooseTo(const std::string& name) {
         if (expanded_) line_ = static_cast<int>(form_.pairs.size()) - 1;
     }
     p->to = name;
-    p->toMissing = false;
-    for (const JoinColumn& c : columns_)
-        if (codepage::equalNoCase(c.name, name) && c.missing) p->toMissing = true;
+    p->toMissing = isMissingColumn(name);
     forceExactWithPairs();
     return p->toMissing ? unsigned{kStrToFieldMissing} : 0U;
 }

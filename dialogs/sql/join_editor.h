@@ -73,6 +73,9 @@ public:
     // The to-fields the current from-field admits (all of them without
     // one); empty: "<<no matching types>>".
     std::vector<std::string> toChoices() const;
+    // A to-field as the list shows it: a field no longer in its table with
+    // its placeholder's "?_".
+    std::string toLabel(const std::string& name) const;
 
     // The lines of the two pair lists, the new-pair line last.
     std::vector<std::string> fromLines() const;
@@ -99,6 +102,9 @@ private:
     JoinPairForm* pair();
     const JoinPairForm* pair() const;
     void dropUnmatchedTo(JoinPairForm& p);
+    bool isMissingColumn(const std::string& name) const;
+    // The to-field of a name among the choices, when there is one.
+    void takeToOfName(JoinPairForm& p, const std::string& name);
     void forceExactWithPairs();
 
     CKzComposite& model_;

@@ -400,6 +400,60 @@ TEST_P(SqlJoins, ASecondPairClearsTheApproximateMatchButtons) {
     EXPECT_FALSE(runJoinEditor(nullptr, doc, model, tables, 0));
 }
 
+// A join whose to-field went from its table (the column renamed in the
+// database) comes back with a placeholder: Edit Join shows it chosen,
+// says "To-field is no longer in table" when it is chosen again and
+// stores the join only once another to-field is chosen.
+TEST_P(SqlJoins, ALostToFieldIsOfferedAndRefusedUntilAnotherIsChosen) {
+    Answers a;
+    JoinForm customers = joinBy("customers", "cust_id");
+    customers.alias = "CUST";
+    ASSERT_TRUE(applyJoin(doc, model, tables, 0, customers, a).accepted) << ::testing::PrintToString(a.shown);
+    model.GetFieldEntry(field("cust_id", joinSlotAt(model, 1)))->name = "gone_id";
+    test::TempDir dir;
+    const std::string file = (dir / "lost.kqd").string();
+    ASSERT_EQ(doc.SaveReportFile(file), Outcome::Done) << ::testing::PrintToString(shown);
+
+    SqlDocument r;
+    r.doc.edition = Edition::Sql;
+    expr::setCompilerEdition(r.model, Edition::Sql);
+    ASSERT_EQ(r.tables.session().ConnectDataSource(GetParam().dsn, false), 1);
+    r.tables.session().SetCurrentDataSource(GetParam().dsn);
+    ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(r.shown);
+    const int slot = joinSlotAt(r.model, 1);
+    ASSERT_GT(slot, 0);
+    // Picks the to-field of the text by the arrow keys, as a user does:
+    // from another entry, so that reaching it chooses it.
+    const auto chooseTo = [](QDialog* d, const QString& text) {
+        auto* box = qobject_cast<QComboBox*>(ui::dialogItem(d, 205));
+        const int wanted = box->findText(text);
+        ASSERT_GE(wanted, 0) << text.toStdString();
+        box->setFocus();
+        if (box->currentIndex() == wanted) QTest::keyClick(box, wanted > 0 ? Qt::Key_Up : Qt::Key_Down);
+        for (int i = 0; i < box->count() && box->currentIndex() != wanted; ++i)
+            QTest::keyClick(box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(box->currentText(), text);
+    };
+    whenModal("SqlDRelate", [&](QDialog* d) {
+        auto* to = qobject_cast<QComboBox*>(ui::dialogItem(d, 205));
+        EXPECT_EQ(to->currentText(), "?_gone_id");
+        EXPECT_FALSE(ui::dialogItem(d, 1)->isEnabled());
+        r.shown.clear();
+        chooseTo(d, "?_gone_id");
+        EXPECT_NE(std::find(r.shown.begin(), r.shown.end(), "To-field is no longer in table"), r.shown.end())
+            << ::testing::PrintToString(r.shown);
+        EXPECT_FALSE(ui::dialogItem(d, 1)->isEnabled());
+        chooseTo(d, "cust_id");
+        EXPECT_TRUE(ui::dialogItem(d, 1)->isEnabled());
+        click(d, 1);
+    });
+    ASSERT_TRUE(runJoinEditor(nullptr, r.doc, r.model, r.tables, 1));
+    const auto& pairs = r.tables.joinPairs(slot);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(r.model.GetFieldEntry(pairs[0].second)->name, "cust_id");
+    EXPECT_FALSE(isMissingField(*r.model.GetFieldEntry(pairs[0].second)));
+}
+
 TEST_P(SqlJoins, TablesJoinedInTheDialogsRunAsTheDatabasesOwnJoin) {
     // Joins: customers by the orders' customer, then employees by the
     // orders' employee; the editor offers the to-field of the same name.
