@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "pivot/text_width.h"
+#include "pivot/zip_member.h"
 #include "platform/files/file_ops.h"
 
 namespace kz::pivot {
@@ -198,6 +201,22 @@ void writePivot(Sheet& s, const PivotTable& t, lxw_col_t base) {
     }
 }
 
+// The column's letters ("A", "Z", "AA"), 0-based.
+std::string columnName(int column) {
+    std::string s;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return s;
+}
+
+// The sheet's view opens with the cell at its top left.
+bool scrollTo(std::string& xml, const std::string& cell) {
+    const std::string view = "<sheetView ";
+    const std::size_t at = xml.find(view);
+    if (at == std::string::npos || xml.find("topLeftCell=", at) < xml.find('>', at)) return false;
+    xml.insert(at + view.size(), "topLeftCell=\"" + cell + "\" ");
+    return true;
+}
+
 }  // namespace
 
 int pivotFirstColumn(const PivotArguments& args) {
@@ -232,6 +251,24 @@ bool writePivotWorkbook(const std::filesystem::path& target, const std::vector<S
         if (error) *error = lxw_strerror(rc);
         return false;
     }
+    // ... and it is scrolled there: the pivot table's first column is the
+    // first one the window shows. The writer has no call for that, so the
+    // sheet's view is given it in the file written.
+    const std::optional<std::string> written = files::readWholeFile(file.tempPath());
+    if (!written) {
+        if (error) *error = "the workbook written cannot be read back";
+        return false;
+    }
+    const std::optional<std::string> scrolled = rewriteZipMember(
+        *written, "xl/worksheets/sheet1.xml",
+        [&](std::string& xml) { return scrollTo(xml, columnName(firstColumn - 1) + "1"); }, error);
+    if (!scrolled) return false;
+    std::ofstream out(file.tempPath(), std::ios::binary | std::ios::trunc);
+    if (!(out << *scrolled) || !out.flush()) {
+        if (error) *error = "the workbook cannot be written";
+        return false;
+    }
+    out.close();
     return file.commit(error);
 }
 

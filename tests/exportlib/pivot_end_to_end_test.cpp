@@ -55,11 +55,12 @@ TEST(PivotEndToEnd, TheSamplePivotEqualsAGroupBy) {
         }
     }
 
-    // It opens at the pivot table, every heading and item whole.
+    // It opens scrolled to the pivot table, its first cell active, every
+    // heading and item whole.
     EXPECT_EQ(
         test::commandOutput("/usr/bin/python3 '" + test::sourceFile("tests/exportlib/data/pivot_view.py").string() +
                             "' '" + pivot.string() + "'"),
-        "H1\n");
+        "H1 H1\n");
 
     const std::string cells = test::sourceFile("tests/exportlib/data/pivot_cells.py").string();
     const std::string read = test::commandOutput("/usr/bin/python3 '" + cells + "' '" + pivot.string() + "' 8");

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints how a workbook opens, as openpyxl reads it: the active cell, then
+"""Prints how a workbook opens, as openpyxl reads it: the active cell and the
+first visible cell (top left of the window, A1 when the view says none), then
 every cell whose text (or date, as its format shows it) is wider than its
 column, one "CELL text width" line each.
     pivot_view.py FILE
@@ -10,7 +11,7 @@ import openpyxl
 from openpyxl.utils import get_column_letter
 
 sheet = openpyxl.load_workbook(sys.argv[1])["Report Export PivotTable"]
-print(sheet.sheet_view.selection[0].activeCell)
+print(sheet.sheet_view.selection[0].activeCell, sheet.sheet_view.topLeftCell or "A1")
 for row in sheet.iter_rows():
     for c in row:
         if c.value is None:
