@@ -26,6 +26,9 @@ namespace kz::doc {
 
 namespace {
 
+// The most places a number field takes, its decimals included.
+constexpr int kWidestNumber = 20;
+
 enum Key : int {
     kKeyMasterTable = 0,
     kKeyMenu = 1,
@@ -586,7 +589,7 @@ public:
 
     // Number width rules of NumField and CalcNum.
     bool numberFormat(ScriptPlacement& p, int width, int decimals, int format, int alignment) {
-        if ((width == 0 && decimals == 0) || width + decimals > 20) return false;
+        if ((width == 0 && decimals == 0) || width + decimals > kWidestNumber) return false;
         p.width = width + decimals;
         p.decimals = decimals;
         p.picture = (alignment == 1 ? 8192u : alignment == 2 ? 12288u : 4096u) | kNumberCodes[format];
@@ -919,9 +922,16 @@ ScriptHost::FieldInfo ModelScriptHost::infoOf(int index) const {
     f.total = e->isTotal();
     // A column of an SQL data source holds its value as a number whatever
     // its digits: its display width gives them.
-    if (sql::SqlTables::of(model_) && (e->fieldFlags & kz::kFfNumeric) &&
-        !(e->fieldFlags & (kz::kFfCalculation | kz::kFfUserDefined)) && !f.total)
+    const sql::SqlTables* tables = sql::SqlTables::of(model_);
+    if (tables && (e->fieldFlags & kz::kFfNumeric) && !(e->fieldFlags & (kz::kFfCalculation | kz::kFfUserDefined)) &&
+        !f.total) {
         f.columnDigits = e->displayWidth;
+        // A decimal column that shows fewer decimals than its scale rounds
+        // its widest values up to one more integer digit: the digits make
+        // room for it, within the widest number a field takes.
+        if (const auto p = tables->GetColumnPrecision(*e); p && e->decimals < p->scale)
+            f.columnDigits = std::min(p->precision - p->scale + 1, kWidestNumber - e->decimals) + e->decimals;
+    }
     return f;
 }
 

@@ -104,7 +104,8 @@ struct FloatingColumn {
 // keep a declared scale only there (SQLite's result columns say double for
 // numeric(19,4)). A file's table has none.
 void applyDeclaredScales(const SqlSession& session, const std::string& table,
-                         const std::vector<FloatingColumn>& columns) {
+                         const std::vector<FloatingColumn>& columns,
+                         std::map<const FieldEntry*, DeclaredScale>& precisions) {
     if (columns.empty() || table.find_first_of("/\\") != std::string::npos || !session.current()) return;
     const QualifiedTableName name = splitTableName(table);
     const auto declared = qe::declaredColumnTypes(
@@ -112,8 +113,11 @@ void applyDeclaredScales(const SqlSession& session, const std::string& table,
     for (const FloatingColumn& c : columns) {
         const auto found = std::find_if(declared.begin(), declared.end(),
                                         [&](const auto& d) { return codepage::equalNoCase(d.first, c.column.name); });
-        if (found == declared.end() || !declaredScaleOf(found->second)) continue;
+        const std::optional<DeclaredScale> scale =
+            found == declared.end() ? std::nullopt : declaredScaleOf(found->second);
+        if (!scale) continue;
         setNumericFormat(*c.entry, numberColumnFormat(c.kind, c.column, found->second));
+        precisions[c.entry] = *scale;
         c.entry->storedDecimals = c.entry->decimals;
     }
 }
@@ -395,14 +399,21 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
             e->width = 8;
             setNumericFormat(*e, numberColumnFormat(kind, col));
             e->storedDecimals = e->decimals;
-            if (isFloatingKind(kind) && !declaredScaleOf(col.typeName)) undeclared.push_back({e, kind, col});
+            if (kind == qe::ColumnKind::Decimal || kind == qe::ColumnKind::Money) {
+                precisions_[e] = {static_cast<int>(std::min<std::uint64_t>(col.size, 1000)), col.decimals};
+            } else if (isFloatingKind(kind)) {
+                if (const auto scale = declaredScaleOf(col.typeName))
+                    precisions_[e] = *scale;
+                else
+                    undeclared.push_back({e, kind, col});
+            }
             break;
         }
     }
     session_.EndStatement();
     if (!m.firstNewField) return EngineError::NoSupportedFields;
     if (const SlotInfo& table = info_[static_cast<std::size_t>(idx)]; !user && !table.fileBased)
-        applyDeclaredScales(session_, table.name, undeclared);
+        applyDeclaredScales(session_, table.name, undeclared, precisions_);
     return EngineError::Ok;
 }
 
@@ -419,6 +430,7 @@ void SqlTables::clearTables() {
     open_.fill(false);
     info_.fill(SlotInfo{});
     typeNames_.clear();
+    precisions_.clear();
 }
 
 SelectRequest SqlTables::request(BuildMode mode) const {

@@ -15,6 +15,7 @@
 #include "model/composite.h"
 #include "model/table_source.h"
 #include "sql/filter_sql.h"
+#include "sql/number_column_format.h"
 #include "sql/row_store.h"
 #include "sql/select_builder.h"
 #include "sql/sql_session.h"
@@ -134,6 +135,14 @@ public:
         const auto found = typeNames_.find(&entry);
         return found == typeNames_.end() ? std::string() : found->second;
     }
+    // GetColumnPrecision: the precision and scale of a decimal or money
+    // column, or of a floating one whose declaration gives a scale
+    // (numeric(30,20) shows only 9 of its decimals); nothing for another
+    // entry.
+    std::optional<DeclaredScale> GetColumnPrecision(const FieldEntry& entry) const {
+        const auto found = precisions_.find(&entry);
+        return found == precisions_.end() ? std::nullopt : std::optional<DeclaredScale>(found->second);
+    }
     // The table columns the next passes read, by field index (a report's
     // run leaves out those it does not read, though every entry is marked
     // used); nullopt: every used column, as after the run.
@@ -230,6 +239,7 @@ private:
     std::vector<std::pair<int, bool>> sort_;
     std::map<const FieldEntry*, CalculationSql> calculationSql_;
     std::map<const FieldEntry*, std::string> typeNames_;
+    std::map<const FieldEntry*, DeclaredScale> precisions_;
     std::string passStatement_;  // the text the pass's statement runs
     std::optional<std::vector<bool>> readColumns_;
     std::string lastError_;

@@ -2,7 +2,7 @@
 // kzsample made from a text definition whose NumFields give no width, run
 // by kqdrun to CSV and PDF: a NULL text, number or date prints as nothing,
 // a calculation over a NULL text works with an empty text, the totals add
-// up the other rows, and integers of every size print whole.
+// up the other rows, and integers and decimals of every size print whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,9 +64,58 @@ struct SqlNulls : ::testing::TestWithParam<SqlDatabase> {
             << readFile(dir / "log.txt") << readFile(dir / "kqdrun.out");
     }
 
-    void expectPrinted(const fs::path& ini, const std::string& dsn) {
-        writeFile(dir / "t.spt", definition(dsn));
+    // The report kzsample makes of the definition.
+    void make(const fs::path& ini, const std::string& spt) {
+        writeFile(dir / "t.spt", spt);
         ASSERT_EQ(runIn(ini, "'" + program("kzsample") + "' t.spt t.kqd"), 0) << readFile(dir / "log.txt");
+    }
+
+    // The words of each line of the PDF's text.
+    std::vector<std::vector<std::string>> pdfLines(const std::string& text) {
+        std::vector<std::vector<std::string>> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            if (!w.empty()) lines.push_back(w);
+        }
+        return lines;
+    }
+
+    // A data source over a table made by the statements: a SQLite file, or
+    // a database of the test's own on the fixture's server (dropped after).
+    std::string source(const SqlDatabase& db, const std::string& statements, fs::path& ini) {
+        ini = dir / "odbc.ini";
+        if (!db.postgres) {
+            const std::string file = (dir / "t.sqlite").string();
+            writeFile(dir / "make.sql", statements);
+            EXPECT_EQ(std::system(("sqlite3 '" + file + "' < '" + (dir / "make.sql").string() + "'").c_str()), 0);
+            writeFile(ini, "[KzNullsSqlite]\nDriver=SQLite3\nDatabase=" + file + "\n");
+            return "KzNullsSqlite";
+        }
+        database = "kznulls" + std::to_string(::getpid());
+        referenceCsv(db, "drop database if exists " + database + "; create database " + database + ";");
+        referenceCsv(db, "\\c " + database + "\n" + statements);
+        const std::string fixtureIni = readFile(fs::path(sqlFixtureFolder()) / "odbc.ini");
+        const std::size_t section = fixtureIni.find("[KzOrdersPg]");
+        EXPECT_NE(section, std::string::npos);
+        std::string own = fixtureIni.substr(section);
+        own.replace(0, std::string("[KzOrdersPg]").size(), "[KzNullsPg]");
+        const std::size_t at = own.find("Database=orders");
+        EXPECT_NE(at, std::string::npos);
+        own.replace(at, std::string("Database=orders").size(), "Database=" + database);
+        writeFile(ini, own);
+        return "KzNullsPg";
+    }
+    void TearDown() override {
+        if (!database.empty()) referenceCsv(GetParam(), "drop database if exists " + database + ";");
+    }
+    std::string database;
+
+    void expectPrinted(const fs::path& ini, const std::string& dsn) {
+        make(ini, definition(dsn));
+        if (HasFatalFailure()) return;
         run(ini, "CSV", dir / "t.csv");
         if (HasFatalFailure()) return;
         std::vector<std::vector<std::string>> rows = csvCells(readFile(dir / "t.csv"));
@@ -82,14 +131,7 @@ struct SqlNulls : ::testing::TestWithParam<SqlDatabase> {
         if (HasFatalFailure()) return;
         const std::string text = commandOutput("pdftotext -layout '" + (dir / "t.pdf").string() + "' -");
         EXPECT_EQ(text.find('*'), std::string::npos) << text;
-        std::vector<std::vector<std::string>> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;) w.push_back(word);
-            if (!w.empty()) lines.push_back(w);
-        }
+        const std::vector<std::vector<std::string>> lines = pdfLines(text);
         const std::vector<std::vector<std::string>> page = {
             {"Alpha", "3", "12.50", "11-Jan-26", "Alphax", "-32768", "-2147483648", "-9007199254740992"},
             {"x"},
@@ -102,34 +144,40 @@ struct SqlNulls : ::testing::TestWithParam<SqlDatabase> {
 TEST_P(SqlNulls, PrintAsNothingAndTotalsAddTheOthers) {
     const SqlDatabase db = GetParam();
     KZ_SKIP_WITHOUT_SQL_DATABASE(db);
-    const fs::path ini = dir / "odbc.ini";
-    if (!db.postgres) {
-        const std::string file = (dir / "t.sqlite").string();
-        writeFile(dir / "make.sql", kTable);
-        ASSERT_EQ(std::system(("sqlite3 '" + file + "' < '" + (dir / "make.sql").string() + "'").c_str()), 0);
-        writeFile(ini, "[KzNullsSqlite]\nDriver=SQLite3\nDatabase=" + file + "\n");
-        expectPrinted(ini, "KzNullsSqlite");
-        return;
-    }
-    // A database of the test's own on the fixture's server, dropped after.
-    const std::string name = "kznulls" + std::to_string(::getpid());
-    referenceCsv(db, "drop database if exists " + name + "; create database " + name + ";");
-    struct Drop {
-        const SqlDatabase& db;
-        std::string name;
-        ~Drop() { referenceCsv(db, "drop database if exists " + name + ";"); }
-    } drop{db, name};
-    referenceCsv(db, "\\c " + name + "\n" + kTable);
-    const std::string fixtureIni = readFile(fs::path(sqlFixtureFolder()) / "odbc.ini");
-    const std::size_t section = fixtureIni.find("[KzOrdersPg]");
-    ASSERT_NE(section, std::string::npos);
-    std::string own = fixtureIni.substr(section);
-    own.replace(0, std::string("[KzOrdersPg]").size(), "[KzNullsPg]");
-    const std::size_t database = own.find("Database=orders");
-    ASSERT_NE(database, std::string::npos);
-    own.replace(database, std::string("Database=orders").size(), "Database=" + name);
-    writeFile(ini, own);
-    expectPrinted(ini, "KzNullsPg");
+    fs::path ini;
+    const std::string dsn = source(db, kTable, ini);
+    ASSERT_FALSE(HasFailure());
+    expectPrinted(ini, dsn);
+}
+
+// A NumField without a width over a decimal column holds the type's
+// values, its decimals as the column shows them: a column that shows
+// fewer decimals than its scale has (numeric(30,20) shows 9) rounds its
+// widest values up to one more integer digit, which has its place too.
+TEST_P(SqlNulls, DecimalsWithoutAWidthHoldTheirTypesValues) {
+    const SqlDatabase db = GetParam();
+    KZ_SKIP_WITHOUT_SQL_DATABASE(db);
+    fs::path ini;
+    const std::string dsn = source(db,
+                                   "create table t (n numeric(30,20), m numeric(5,0), a numeric(8,2));\n"
+                                   "insert into t values (-9999999999.25, -99999, -999999.99);\n"
+                                   "insert into t values (9999999999.9999999999, 99999, 999999.99);\n",
+                                   ini);
+    ASSERT_FALSE(HasFailure());
+    make(ini, "[Report]\nMasterTable=t\nDataSource=" + dsn +
+                  "\n\n[PageFormat]\nLeftMargin=0.25\nRightMargin=0.25\n\n[Record]\n"
+                  "NumField=n,F,0\nNumField=m,F,3\nNumField=a,F,4\n");
+    ASSERT_FALSE(HasFatalFailure());
+    run(ini, "CSV", dir / "t.csv");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::vector<std::string>> want = {{"n", "m", "a"},
+                                                        {"-9999999999.250000000", "-99999", "-999999.99"},
+                                                        {"10000000000.000000000", "99999", "999999.99"}};
+    EXPECT_EQ(csvCells(readFile(dir / "t.csv")), want);
+    run(ini, "0", dir / "t.pdf");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string text = commandOutput("pdftotext -layout '" + (dir / "t.pdf").string() + "' -");
+    EXPECT_EQ(pdfLines(text), std::vector<std::vector<std::string>>(want.begin() + 1, want.end())) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlNulls, ::testing::ValuesIn(sqlDatabases()),
