@@ -956,7 +956,13 @@ void ModelScriptHost::placed(const ScriptPlacement& p) {
     placed_.push_back(p.field);
     kz::FieldEntry* e = model_.GetFieldEntry(p.field);
     if (!e) return;
-    if (p.width > 0) e->displayWidth = p.width;
+    if (p.width > 0) {
+        e->displayWidth = p.width;
+        // A field whose width is fixed in the report's unit (a memo, a long
+        // text that wraps) wraps at that measure: it takes the placed width
+        // at the report's pitch, the width the design view draws.
+        if (e->useFlags & 0x05u) doc_.setCharFieldWidth(*e, p.width, true);
+    }
     if (p.decimals >= 0) e->decimals = static_cast<std::uint8_t>(p.decimals);
     if (p.picture) e->picture = p.picture;
     if (p.timePicture) e->format2 = p.timePicture;

@@ -77,7 +77,9 @@ void BuildLabelPreview(WizardState& state) {
             const auto ci = static_cast<std::size_t>(c);
             const std::string& kind = items.kind[li][ci];
             if (kind == "T") {
-                line += items.text[li][ci] + " ";
+                // The item keeps its ampersands doubled for the script's
+                // writer; the preview shows them as the label prints them.
+                line += UndoubleAmpersands(items.text[li][ci]) + " ";
             } else if (kind == "F") {
                 line += trimTrailing(SampleOfField(state, items.text[li][ci]));
                 const bool textFollows = c != items.maxItems - 1 && items.kind[li][ci + 1] == "T";

@@ -351,6 +351,47 @@ TEST_F(PrintedPlaces, ColumnsThatFitPrintWhole) {
     }
 }
 
+// A memo column wraps within the width the wizard gave it: its words
+// never reach the column after it.
+TEST_F(PrintedPlaces, AMemoColumnWrapsWithinItsColumn) {
+    const std::string note = "Kept cool and dry, delivered on the second Monday of each month";
+    std::vector<std::string> records;
+    std::string memo(512, '\0');  // dBASE III memo file: the next free block first
+    for (int r = 1; r <= 4; ++r) {
+        records.push_back(padded("N" + std::to_string(r), 6) + padded(std::to_string(r), 10, true) +
+                          padded(std::to_string(r * 10) + ".50", 8, true));
+        std::string block = note + "\x1A\x1A";
+        block.resize(512, '\0');
+        memo += block;
+    }
+    memo[0] = 5;
+    std::string dbf = tableOf({{"NAME", 'C', 6, 0}, {"NOTES", 'M', 10, 0}, {"AMOUNT", 'N', 8, 2}}, records);
+    dbf[0] = static_cast<char>(0x83);
+    kz::test::writeFile(table, dbf);
+    kz::test::writeFile(folder.root / "WIDE.DBT", memo);
+    ASSERT_NO_FATAL_FAILURE(startWizard("cmdBasic"));
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_NO_FATAL_FAILURE(addFields(s1, {"NAME", "NOTES", "AMOUNT"}));
+    click(s1, "cmdNext");
+    click(form("frmS3IR"), "cmdNext");
+    click(form("frmBCSort"), "cmdNext");
+    const std::string pdf = finishAndPrint(form("frmS4IR"), "memo");
+    ASSERT_FALSE(pdf.empty());
+    const std::vector<PdfWord> words = kz::test::pdfPageWords(pdf);
+    const auto amount = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "AMOUNT"; });
+    ASSERT_NE(amount, words.end());
+    double amountLeft = amount->x0;
+    for (const PdfWord& w : words)
+        if (isNumber(w.text, R"([0-9]+\.50)")) amountLeft = std::min(amountLeft, w.x0);
+    int memoWords = 0;
+    for (const PdfWord& w : words) {
+        if (note.find(w.text) == std::string::npos) continue;
+        ++memoWords;
+        EXPECT_LT(w.x1, amountLeft) << w.text << " at " << w.x0 << ".." << w.x1;
+    }
+    EXPECT_GE(memoWords, 4 * 12);
+}
+
 // Titles of 20, 60 and 254 characters over the table's name and the date:
 // no two words of the title band overlap, none passes a margin, and every
 // word of the title prints.

@@ -137,6 +137,23 @@ TEST_F(WizardWindowsTest, GroupedReportFinishedFromItsFirstStep) {
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
 }
 
+// Typed ampersands show in the preview as the label prints them: one for
+// one, a run of them as one.
+TEST_F(WizardWindowsTest, TheLabelPreviewShowsAmpersandsAsTheyPrint) {
+    kz::test::writeFile(dir / "wzi.ini", ordersInput({someOrders().front()}));
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdLabels");
+    QDialog* s1 = form("frmS2");
+    ASSERT_TRUE(s1->isVisible());
+    QLineEdit* text = control<QLineEdit>(s1, "txtF4");
+    text->setFocus();
+    QTest::keyClicks(text, "R&D");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "R&D");
+    text->clear();
+    QTest::keyClicks(text, "A&&B");
+    EXPECT_EQ(control<QLabel>(s1, "lblSample0")->text(), "A&B");
+}
+
 TEST_F(WizardWindowsTest, LabelsWithPreviewSortAndAStock) {
     ASSERT_TRUE(start());
     click(form("frmStart"), "cmdLabels");
