@@ -289,6 +289,14 @@ bool WizardWindows::eventFilter(QObject* watched, QEvent* event) {
             if (auto* cancel = child<QPushButton>(f, "cmdCancel")) cancel->click();
             return true;
         }
+        // The steps have no default button: Return presses the button that
+        // has the focus (Next when a step opens), as Space does.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* button = qobject_cast<QPushButton*>(w); button && button->isEnabled()) {
+                button->click();
+                return true;
+            }
+        }
         break;
     }
     case QEvent::Close:

@@ -26,6 +26,22 @@ void choose(QDialog* form, const std::string& option) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
 
+// Return presses the focused button of a step, as Space does: a step opens
+// with the focus on Next.
+TEST_F(WizardWindowsTest, ReturnPressesTheFocusedButton) {
+    ASSERT_TRUE(start());
+    click(form("frmStart"), "cmdBasic");
+    QDialog* s1 = form("frmS2IR");
+    ASSERT_TRUE(s1->isVisible());
+    auto* next = control<QPushButton>(s1, "cmdNext");
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_Return);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "You must specify at least one Field Value");
+    QTest::keyClick(control<QPushButton>(s1, "cmdBack"), Qt::Key_Enter);
+    EXPECT_TRUE(form("frmStart")->isVisible());
+}
+
 TEST_F(WizardWindowsTest, ColumnarReportThroughItsFourSteps) {
     ASSERT_TRUE(start());
     QDialog* startPage = form("frmStart");
