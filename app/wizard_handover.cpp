@@ -134,19 +134,21 @@ QPointer<ProgramWatch>& runningWatch() {
 bool WizardRunner::start(const std::string& program, const std::vector<std::string>& args, WizardWatcher& watcher,
                          std::string* error) {
     auto* watch = new ProgramWatch(watcher);
-    runningWatch() = watch;
-    watch->connectEnd();
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
     watch->process.setProgram(QString::fromStdString(program));
     watch->process.setArguments(list);
     watch->process.start();
     if (!watch->process.waitForStarted(-1)) {
+        // A program that never ran has no end to tell: the caller undoes
+        // the hand-over and says why (told here too, the watcher would end
+        // the hand-over under the caller's feet).
         if (error) *error = watch->process.errorString().toStdString();
-        watch->disconnect();
         delete watch;
         return false;
     }
+    runningWatch() = watch;
+    watch->connectEnd();
     return true;
 }
 

@@ -371,6 +371,34 @@ TEST_F(DesignerHandover, AGreyedReportWizardsNamesEachPlaceOnce) {
     EXPECT_EQ(wizardMissingText(*app), "Report Wizards: no wizard program at " + folder.binFolder() + "kzwiz");
 }
 
+// A wizard program that is there but cannot be started (no execute
+// permission): the chooser offers it, its start fails, and the designer
+// says so and stays usable, with nothing left open or running.
+TEST_F(DesignerHandover, AWizardThatCannotBeStartedIsReported) {
+    const std::filesystem::path notRunnable = folder.root / "kzwiz-not-runnable";
+    kz::test::writeFile(notRunnable, "not a program\n");
+    ::chmod(notRunnable.c_str(), 0644);
+    folder.writeSettings("[Special]\nWizardEXE=" + notRunnable.string() + "\n");
+    setWizardRunner(nullptr);
+    hook.answerDialog([](DialogHost& host) {
+        auto* wizard = dialogOf(host)->findChild<QAbstractButton*>("id200");
+        EXPECT_TRUE(wizard->isEnabled());
+        QTest::mouseClick(wizard, Qt::LeftButton);
+        return 0;
+    });
+    hook.answerFile(table.string());
+    hook.answerMessage(kIdOk);
+    EXPECT_EQ(NewReportFromChooser(*app, false), Outcome::Failed);
+    const auto& shown = hook.shown();
+    const auto message = std::find_if(shown.begin(), shown.end(), [](const ui::ShownWindow& w) {
+        return w.kind == ui::ShownWindow::Message && w.text.rfind("Cannot execute Report Wizards.", 0) == 0;
+    });
+    EXPECT_NE(message, shown.end());
+    EXPECT_FALSE(WizardRunning());
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(doc->reportOpen);
+}
+
 TEST_F(DesignerHandover, TheWizardProgramIsStartedWithAnArgumentVector) {
     // The real program, on a table whose master path holds a blank and a
     // semicolon; it is ended from outside, as a crash would end it.
