@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -68,6 +69,7 @@ LauncherWindow::LauncherWindow(launcher::LauncherSession& session, QWidget* pare
     buildBody();
     buildMenus();
     buildToolbar();
+    description_->installEventFilter(this);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(1000);
@@ -86,6 +88,22 @@ void LauncherWindow::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     ui::keepOnScreen(this);
+}
+
+// The window's command keys come before the description box's own: Ctrl+U,
+// Ctrl+V and Ctrl+A would otherwise erase the description, paste into it or
+// select it, where the menus promise Run This Report, Preview and Save As.
+bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == description_ && event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const auto& entry : actions_) {
+            if (entry.second->isEnabled() && entry.second->shortcut() == pressed) {
+                event->ignore();  // not claimed by the box: the command's shortcut runs
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 LauncherWindow::~LauncherWindow() { session_.setView(launcher::noLauncherView()); }

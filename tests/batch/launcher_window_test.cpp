@@ -4,6 +4,7 @@
 // description box, the Delete key and the schedule's status.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -120,6 +121,25 @@ TEST_F(Window, TypingADescriptionRenamesTheRowAndChangesTheSet) {
     EXPECT_TRUE(session.set.Changed);
     QTest::keyClicks(box, QString(50, 'x'));
     EXPECT_EQ(session.set.Items[0].Description.size(), 40u);
+}
+
+// Ctrl+U, Ctrl+V and Ctrl+A are also the text box's own keys (erase the
+// line, paste, select all): typed in the description box they are still
+// the window's commands, and the description stays as it was.
+TEST_F(Window, TheMenuKeysWinOverTheDescriptionBoxsOwnKeys) {
+    clickRow(0);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QLineEdit* box = window.findChild<QLineEdit*>("txtDescription");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(xbase.callsNamed("execRuntime").size(), 1u) << "Ctrl+U runs the report";
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(xbase.callsNamed("execRuntime").size(), 2u) << "Ctrl+V previews it";
+    EXPECT_EQ(box->text(), "orders");
+    EXPECT_EQ(session.set.Items[0].Description, "orders");
+    EXPECT_FALSE(session.set.Changed);
 }
 
 TEST_F(Window, ACheckBoxOpensItsDialogAndShowsWhatItLeft) {
