@@ -191,21 +191,25 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         const char* what;
         std::uint8_t noMatch;
         const char* text;
+        std::size_t cut;  // bytes cut from the table's end
     } const cases[] = {
         {"a customer without a record ends the run", kz::kRelNoMatchTerminate,
-         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
-        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database"},
+         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C", 0},
+        // (two of the four records are there, the third only in part)
+        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 11 + 6},
+        // The very first read fails: no page was made, and the run must
+        // still say why rather than stop without a word.
+        {"the table ends within its first record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 3 * 11 + 6},
     };
+    const std::string whole = kz::test::readFile(dir / "ORDERS.DBF");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         noMatch = c.noMatch;
         writeReport();
         ASSERT_FALSE(HasFatalFailure());
-        if (c.noMatch == kz::kRelNoMatchBlank) {
-            // (last: the table stays cut) Two of the four records are
-            // there, the third only in part.
-            std::string bytes = kz::test::readFile(dir / "ORDERS.DBF");
-            bytes.resize(bytes.size() - 1 - 11 - 6);
+        if (c.cut != 0) {
+            std::string bytes = whole;
+            bytes.resize(bytes.size() - c.cut);
             kz::test::writeFile(dir / "ORDERS.DBF", bytes);
         }
         CKzDoc doc;
