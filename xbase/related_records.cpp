@@ -288,9 +288,17 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
         // 8.
         std::uint32_t recno = 0;
         const int r = indexEngine_.SeekIndexKey(h, key, recno);
+        // A page that cannot be read is an error, not a missing record:
+        // taken for one, the run would go on with the table blank.
         if (r == kNavNotEqual) {
             std::string reached;
-            if (indexEngine_.GetCurrentIndexKey(h, reached, recno) != kNavFound) return noMatch();
+            const int at = indexEngine_.GetCurrentIndexKey(h, reached, recno);
+            if (at == kNavError) {
+                s->state |= kStNoMatch;
+                NoteIndexFailure(*s);
+                return MatchStatus::Failed;
+            }
+            if (at != kNavFound) return noMatch();
             if (!approximate) {
                 if (!character) return noMatch();
                 if (compareText(reached, key, compared, noCase) != 0) return noMatch();
@@ -298,6 +306,10 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
             s->keyBuffer.assign(reached.begin(), reached.end());
         } else if (r != kNavFound) {
             s->state |= kStNoMatch;
+            if (r == kNavError) {
+                NoteIndexFailure(*s);
+                return MatchStatus::Failed;
+            }
             if (IsIndexMemoryError() != EngineError::Ok) return MatchStatus::Failed;
             return MatchStatus::NoMatch;
         }
@@ -368,7 +380,13 @@ MatchStatus XbaseTables::skipToNextRecord(int slotIndex, bool matchKey) {
     while (!m.engine.cancelled) {
         std::string key;
         std::uint32_t recno = 0;
-        if (indexEngine_.NextIndexKey(h, key, recno) != kNavFound) {
+        if (const int step = indexEngine_.NextIndexKey(h, key, recno); step != kNavFound) {
+            // A page that cannot be read ends the pass with an error: taken
+            // for the end, the records after it would be lost unseen.
+            if (step == kNavError) {
+                NoteIndexFailure(*s);
+                return MatchStatus::Failed;
+            }
             if (IsIndexMemoryError() != EngineError::Ok) return MatchStatus::Failed;
             return MatchStatus::NoMatch;
         }

@@ -179,4 +179,12 @@ EngineError XbaseTables::IsIndexMemoryError() {
     return EngineError::NoMemory;
 }
 
+EngineError XbaseTables::NoteIndexFailure(TableSlot& slot) {
+    const EngineError code =
+        indexEngine_.indexError == kIndexNoMemory ? EngineError::NoMemory : EngineError::CannotReadIndex;
+    if (model_.engine.lastError == EngineError::Ok) model_.engine.lastError = code;
+    model_.engine.errorTable = &slot;
+    return code;
+}
+
 }  // namespace kz

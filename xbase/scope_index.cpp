@@ -146,10 +146,16 @@ bool XbaseTables::positionAtScopeStart() {
     std::uint32_t recno = 0;
     const int result =
         h->descending ? indexEngine_.SeekIndex(h, key, recno, compared) : indexEngine_.SeekIndexKey(h, key, recno);
-    if (result == kNavError) return false;
+    if (result == kNavError) {
+        NoteIndexFailure(*model_.Slot(0));
+        return false;
+    }
     if (result != kNavEmpty && result != kNavPastEnd) {
         std::string before;
-        if (indexEngine_.PrevIndexKey(h, before, recno) == kNavError) return false;
+        if (indexEngine_.PrevIndexKey(h, before, recno) == kNavError) {
+            NoteIndexFailure(*model_.Slot(0));
+            return false;
+        }
     }
     return true;
 }

@@ -91,6 +91,10 @@ public:
                                 std::uint32_t state);
     // NoMemory (also in lastError) when the index layer ran out of memory.
     EngineError IsIndexMemoryError();
+    // A seek or step that failed in the index layer (a page it could not
+    // read, no memory): its code, kept in lastError unless an earlier one
+    // is there, with the slot as the failing table.
+    EngineError NoteIndexFailure(TableSlot& slot);
 
     // ---- relation matching (related_records.cpp)
     // lmfrdata: reads the slot's current record into the model's record

@@ -76,7 +76,10 @@ int ModelRecordSource::prepare(bool lookAhead, CKzDoc& doc, RecordSetPreparer& r
     model_.run.runSwitch = 1;  // accepted records feed the run
     model_.runHooks = this;
     expr::modelInterpreter(model_).setReportState(&counters_);
-    if (model_.RewindToScopeStart() != 0) return static_cast<int>(EngineError::TableReadError);
+    // (the index that could not be read says so; a table file otherwise)
+    if (model_.RewindToScopeStart() != 0)
+        return static_cast<int>(model_.engine.lastError != EngineError::Ok ? model_.engine.lastError
+                                                                           : EngineError::TableReadError);
     if (int code = records.openRecords(model_, reason)) return code;
     return kEngineOk;
 }

@@ -320,9 +320,16 @@ void ReportRun::RunRecordPass() {
         recordInHand_ = false;
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
-            if (engineCode_ != kEngineEndOfData)
+            if (engineCode_ == kEngineCancelled) {
+                runState_ = kCancelled;
+            } else if (engineCode_ != kEngineEndOfData) {
+                // A first read that fails (a table cut short, a memo it
+                // cannot reach) is told as a later one is: a wordless stop
+                // would leave the caller to guess, and the viewer would
+                // blame the output file.
+                ReportReadError(engineCode_);
                 runState_ = kStopped;
-            else if (settings_.blankReportWithoutRecords)
+            } else if (settings_.blankReportWithoutRecords)
                 OutputBlankReport();
             continue;
         }

@@ -4,6 +4,7 @@
 // totals and prints them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "document/kz_doc.h"
@@ -191,21 +192,25 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         const char* what;
         std::uint8_t noMatch;
         const char* text;
+        std::size_t cut;  // bytes cut from the table's end
     } const cases[] = {
         {"a customer without a record ends the run", kz::kRelNoMatchTerminate,
-         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
-        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database"},
+         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C", 0},
+        // (two of the four records are there, the third only in part)
+        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 11 + 6},
+        // The very first read fails: no page was made, and the run must
+        // still say why rather than stop without a word.
+        {"the table ends within its first record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 3 * 11 + 6},
     };
+    const std::string whole = kz::test::readFile(dir / "ORDERS.DBF");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         noMatch = c.noMatch;
         writeReport();
         ASSERT_FALSE(HasFatalFailure());
-        if (c.noMatch == kz::kRelNoMatchBlank) {
-            // (last: the table stays cut) Two of the four records are
-            // there, the third only in part.
-            std::string bytes = kz::test::readFile(dir / "ORDERS.DBF");
-            bytes.resize(bytes.size() - 1 - 11 - 6);
+        if (c.cut != 0) {
+            std::string bytes = whole;
+            bytes.resize(bytes.size() - c.cut);
             kz::test::writeFile(dir / "ORDERS.DBF", bytes);
         }
         CKzDoc doc;
@@ -224,6 +229,71 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         EXPECT_NE(report.RunReport(), kRunning);
         ASSERT_EQ(host.texts.size(), 1u);
         EXPECT_EQ(host.texts.front(), c.text);
+    }
+}
+
+// An index of two leaves whose second lies past the file's end (its root,
+// the last page, names a page that is not there).
+std::string ndxWithLostLeaf(const std::vector<kz::test::NdxKey>& keys) {
+    std::string ndx = kz::test::buildNdx(keys, 2, false, "CUST");
+    const std::size_t root = static_cast<std::size_t>(static_cast<unsigned char>(ndx[0])) * 512;
+    const std::size_t lastChild = root + 4 + static_cast<std::size_t>(static_cast<unsigned char>(ndx[root])) * 12;
+    ndx[lastChild] = 99;
+    return ndx;
+}
+
+// Opens the report file anew and runs it: the run must stop with the one
+// message given.
+void runExpectingOneMessage(const std::filesystem::path& report, const std::string& text) {
+    struct Host : RunHost {
+        std::vector<std::string> texts;
+        void message(unsigned, const std::string& said) override { texts.push_back(said); }
+    };
+    CKzDoc doc;
+    kz::CKzComposite* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    ASSERT_EQ(doc.OpenReportFile(report), kz::Outcome::Done);
+    DocumentRun run;
+    std::string error;
+    ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+    RecordingOutput out{7920};
+    Host host;
+    ReportRun runner(run.layout, run.fields, *run.source, out, run.settings, host);
+    EXPECT_NE(runner.RunReport(), kRunning);
+    ASSERT_EQ(host.texts.size(), 1u);
+    EXPECT_EQ(host.texts.front(), text);
+}
+
+// An index page that cannot be read stops the run with the engine's words,
+// rather than pass for the end of the records (the master table read in
+// index order would end after the first leaf) or for a missing related
+// record (the customers' names would print blank).
+TEST_F(ModelRun, AnIndexPageThatCannotBeReadStopsTheRun) {
+    // 50 keys of 12-byte entries fill a leaf of 42 and part of a second.
+    std::vector<kz::test::NdxKey> orders;
+    for (std::uint32_t i = 0; i < 50; ++i)
+        orders.push_back({std::string(1, static_cast<char>('A' + i % 4)), 0, i % 4 + 1});
+    // The customers A and B in the first leaf, C (the third order's) in the lost one.
+    std::vector<kz::test::NdxKey> customers;
+    for (std::uint32_t i = 0; i < 42; ++i) customers.push_back({i < 21 ? "A" : "B", 0, i < 21 ? 2u : 1u});
+    for (std::uint32_t i = 0; i < 8; ++i) customers.push_back({"C" + std::to_string(i), 0, 1});
+    const bool masterIndex[] = {true, false};
+    for (const bool master : masterIndex) {
+        SCOPED_TRACE(master ? "the master table's index" : "the customers' index");
+        if (master) {
+            kz::test::writeFile(dir / "ORDCUST.NDX", ndxWithLostLeaf(orders));
+            writeReport([&](CKzDoc& doc) {
+                ASSERT_EQ(doc.RecordModel()->OpenScopeIndex((dir / "ORDCUST.NDX").string(), ""), kz::EngineError::Ok);
+            });
+        } else {
+            writeReport();
+            kz::test::writeFile(dir / "CUSTS.NDX", ndxWithLostLeaf(customers));
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        runExpectingOneMessage(dir / "orders.kzd", "Cannot read index file");
     }
 }
 
