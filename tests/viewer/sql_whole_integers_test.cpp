@@ -44,12 +44,15 @@ const std::vector<std::vector<std::string>> kRows = {
 };
 const std::vector<std::string> kTotals = {"Total", "2", "4", "18014398509481985"};
 
-std::string definition(const std::string& dsn) {
+// running: the totals add up as the records print ("T"), else they are
+// counted before ("F").
+std::string definition(const std::string& dsn, const std::string& running = "T") {
     return "[Report]\nMasterTable=t\nDataSource=" + dsn +
            "\nReportName=Whole\n\n[PageFormat]\nLeftMargin=0.25\nRightMargin=0.25\n\n[Record]\n"
            "CharField=name,F,0\nNumField=s,F,1\nNumField=i,F,2\nNumField=b,F,3.5\n\n"
-           "[Summary]\nTextField=\"Total\",F,0\nCalcNum=TS,F,1,0,,,,0,1,s,G,E,T\n"
-           "CalcNum=TI,F,2,0,,,,0,1,i,G,E,T\nCalcNum=TB,F,3.5,0,,,,0,1,b,G,E,T\n";
+           "[Summary]\nTextField=\"Total\",F,0\nCalcNum=TS,F,1,0,,,,0,1,s,G,E," +
+           running + "\nCalcNum=TI,F,2,0,,,,0,1,i,G,E," + running + "\nCalcNum=TB,F,3.5,0,,,,0,1,b,G,E," + running +
+           "\n";
 }
 
 // The words of each line of a text with at least one.
@@ -123,6 +126,12 @@ struct SqlWholeIntegers : ::testing::TestWithParam<SqlDatabase> {
         const std::string dbf = runTo("X", "t.dbf", "pgdbf {}");
         EXPECT_NE(dbf.find("max\t32767\t2147483647\t9223372036854775807\n"), std::string::npos) << dbf;
         EXPECT_NE(dbf.find("p53\t1\t2\t9007199254740993\n"), std::string::npos) << dbf;
+
+        // Totals counted before the records print are as exact.
+        writeFile(dir / "t.spt", definition(dsn, "F"));
+        ASSERT_EQ(runIn("'" + program("kzsample") + "' t.spt t.kqd"), 0) << readFile(dir / "log.txt");
+        const std::string counted = runTo("0\nRI_WPTR=K&Z PDF Export", "t.pdf", "pdftotext -layout {} -");
+        EXPECT_EQ(wordLines(counted), page) << counted;
     }
 };
 
