@@ -144,8 +144,26 @@ TEST_F(ViewerStartupMessages, AMissingSqlSettingsFileIsANoticeNotAnError) {
         }
     } environment;
     environment.set("ODBCSYSINI", sql.string());
+    // The DSN names the driver's library itself: the ODBC layer reads the
+    // driver list of the first ODBCSYSINI it met in the process, which an
+    // earlier test may have pointed elsewhere.
+    std::string odbcIni = test::readFile(sql / "odbc.ini");
+    const std::string drivers = test::readFile(sql / "odbcinst.ini");
+    const std::size_t library = drivers.find("\nDriver=");
+    ASSERT_NE(library, std::string::npos);
+    const std::string driverLine = drivers.substr(library + 1, drivers.find('\n', library + 1) - library - 1);
+    odbcIni.replace(odbcIni.find("Driver=SQLite3"), std::string("Driver=SQLite3").size(), driverLine);
+    // A data source name of its own: the ODBC layer keeps what it read of
+    // another test's data source of the sample's name.
+    auto renamed = [](std::string text) {
+        const std::size_t at = text.find("KzSample");
+        if (at != std::string::npos) text.replace(at, 8, "KzNotice");
+        return text;
+    };
+    test::writeFile(sql / "odbc.ini", renamed(odbcIni));
     environment.set("ODBCINI", (sql / "odbc.ini").string());
-    std::filesystem::copy_file(test::sourceDir() / "samples" / "orders-sql.spt", folder.root / "orders-sql.spt");
+    test::writeFile(folder.root / "orders-sql.spt",
+                    renamed(test::readFile(test::sourceDir() / "samples" / "orders-sql.spt")));
     report = folder.root / "orders.kqd";
     ASSERT_NO_FATAL_FAILURE(test::runKzsample(folder.root / "orders-sql.spt", report));
     std::filesystem::remove(folder.bin / "kqdsql.ini");
