@@ -59,12 +59,14 @@ namespace kz {
 namespace {
 
 // While it lives, the program's messages are kept (into a list) rather than
-// shown; with no list it changes nothing.
+// shown; with no list it changes nothing. With onlyNotices it keeps the
+// informational messages alone and shows the others as before.
 class KeptMessages {
 public:
-    explicit KeptMessages(std::vector<std::string>* into) : kept_(into != nullptr) {
+    explicit KeptMessages(std::vector<std::string>* into, bool onlyNotices = false) : kept_(into != nullptr) {
         if (kept_)
-            outer_ = kz::setMessageHandler([into](int, std::string_view text) {
+            outer_ = kz::setMessageHandler([this, into, onlyNotices](int type, std::string_view text) {
+                if (onlyNotices && (type & 0xFF) != kz::kMsgInformation) return passOn(type, text);
                 into->emplace_back(text);
                 return 0;
             });
@@ -76,6 +78,13 @@ public:
     KeptMessages& operator=(const KeptMessages&) = delete;
 
 private:
+    // A message not kept goes where it would have gone without this.
+    int passOn(int type, std::string_view text) {
+        kz::MessageHandler self = kz::setMessageHandler(outer_);
+        const int result = kz::showMessage(type, text);
+        kz::setMessageHandler(std::move(self));
+        return result;
+    }
     bool kept_;
     kz::MessageHandler outer_;
 };
@@ -333,7 +342,12 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     colourDisplay = screen.colour() ? 1 : 0;
     pixelsPerInchX = static_cast<std::uint16_t>(screen.pixelsPerInchX);
     pixelsPerInchY = static_cast<std::uint16_t>(screen.pixelsPerInchY);
-    if (!settings_->LoadSettings()) return false;
+    // A viewer keeps the settings' notices for its run, which shows them
+    // only when someone is there to read a box.
+    {
+        const KeptMessages kept(kind.viewer() ? &startupNotices_ : nullptr, true);
+        if (!settings_->LoadSettings()) return false;
+    }
     TellIntlNotice();
     CKzDoc& doc = *doc_;
     // The user is the author and last author of the reports made here.

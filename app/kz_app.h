@@ -158,6 +158,9 @@ private:
     // (startupRefused_: and ends, as it has no output driver).
     std::vector<std::string> startupMessages_;
     bool startupRefused_ = false;
+    // Its notices (a missing SQL settings file): no error, said by the run
+    // only to someone who is there to read them.
+    std::vector<std::string> startupNotices_;
     bool CreateDocument();
     CExplicitLibraryManager libraryManager_;
     // The settings file's program texts and switches, read once at start-up.

@@ -278,6 +278,7 @@ void CKzApp::RunViewer() {
     {
         viewer::CKzRuntime runtime(*viewerCommandLine_, env, services);
         runtime.setStartupMessages(startupMessages_, startupRefused_);
+        runtime.setStartupNotices(startupNotices_);
         status = runtime.RunAll();
     }
     exitStatus = static_cast<int>(status);

@@ -660,8 +660,11 @@ public:
         t.running = *running;
         auto made = host.createTotal(t);
         if (!made) return std::nullopt;
-        // Totals take their size from the source.
+        // Totals take their size from the source; an SQL integer column's
+        // size is its digits (its value is held in the eight bytes of a
+        // double whatever its type), so that its sums print whole.
         made->width = source->width;
+        if (source->columnDigits > made->width && source->decimals == 0) made->width = source->columnDigits;
         made->decimals = source->decimals;
         made->total = true;
         made->type = source->type;

@@ -12,6 +12,7 @@
 #include "document/totals_pass.h"
 #include "model/composite.h"
 #include "services/collation.h"
+#include "services/number_value.h"
 
 namespace kz::doc {
 
@@ -77,10 +78,10 @@ std::unordered_set<const FieldEntry*> evaluatedAtBreaks(const CKzComposite& mode
     return out;
 }
 
-// Copies a value: most are numbers, whose eight bytes copy in place.
+// Copies a value: most are numbers, whose bytes copy in place.
 void copyValue(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
-    if (size == 8)
-        std::memcpy(to, from, 8);
+    if (size == kNumberValueBytes)
+        std::memcpy(to, from, kNumberValueBytes);
     else
         std::memcpy(to, from, size);
 }

@@ -11,6 +11,7 @@
 #include "services/calendar.h"
 #include "services/date_format.h"
 #include "services/number_format.h"
+#include "services/number_value.h"
 
 namespace kz {
 
@@ -299,6 +300,10 @@ bool RecordExportPass::fieldValue(const run::RunObject& o, int band, KzFieldValu
         v.kind = kKzValueNumber;
         v.number = readAt<double>(bytes, 0);
         if (isBlankNumber(v.number) || isInfiniteNumber(v.number)) v.nullFlag = v.nullFlag ? v.nullFlag : 1;
+        if (const auto exact = exactIntegerOf(bytes.data(), bytes.size())) {
+            v.exact = 1;
+            v.integer = *exact;
+        }
     } else if (type & (kFfDate | kFfDateTime)) {
         v.kind = (type & kFfDateTime) ? kKzValueDateTime : kKzValueDate;
         const DayNumber day = readAt<std::int32_t>(bytes, 0);

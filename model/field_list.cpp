@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/composite.h"
+#include "services/number_value.h"
 
 namespace kz {
 
@@ -80,7 +81,7 @@ std::uint32_t CKzComposite::GetFieldValueSize(const FieldEntry& entry) const {
         if (const FieldEntry* totalled = GetFieldEntry(e->sourceIndex); totalled && totalled != e)
             return GetFieldValueSize(*totalled);
     }
-    if (type & kFfNumeric) return 8;
+    if (type & kFfNumeric) return kNumberValueBytes;
     if (type & kFfLogical) return 2;
     if (type & (kFfDate | kFfDateTime | kFfTime)) return 12;
     if (type & kFfMemo) return 255;

@@ -5,6 +5,7 @@
 #include "document/measure.h"
 #include "model/field_entry.h"
 #include "services/calendar.h"
+#include "services/number_value.h"
 #include "services/text_helpers.h"
 #include "run/page_record.h"
 
@@ -176,7 +177,8 @@ int ValueFormatter::FormatFieldValue(const FieldFormat& field, const FieldValue&
     if (type == kFfNumeric) {
         NumberText number;
         const double d = v.bytes ? readAt<double>(v.bytes, 0) : 0.0;
-        FormatNumberText(d, v.null, NumberFormat{field.picture, field.width, field.decimals}, settings_.intl, number);
+        FormatNumberText(d, v.null, NumberFormat{field.picture, field.width, field.decimals}, settings_.intl, number,
+                         exactIntegerOf(v.bytes, field.valueSize));
         int n = finishCell(field, number.text.view(), numberAlignment(field.picture), out, column, form);
         if (n == 0 || number.trailing.empty()) return n;
         if (form == ValueForm::Cell && suffix) {

@@ -5,6 +5,7 @@
 
 #include "services/calendar.h"
 #include "services/double_text.h"
+#include "services/number_value.h"
 
 namespace kz {
 
@@ -20,6 +21,29 @@ bool inScientificRange(double v) {
 }
 
 void setFixed(Text& t, double v, int decimals) { t.setSize(printFixed(v, decimals, t.data(), Text::kCapacity + 1)); }
+
+// The fixed text of an exact integer's magnitude: its digits, then the
+// point and `decimals` zeros.
+void setFixedWhole(Text& t, std::int64_t v, int decimals) {
+    std::uint64_t magnitude = v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    t.clear();
+    while (n) t.append(digits[--n]);
+    if (decimals > 0) {
+        t.append('.');
+        t.append(static_cast<std::size_t>(decimals), '0');
+    }
+}
+
+// Whether an exact integer shows digits its double does not have.
+bool beyondDouble(const std::optional<std::int64_t>& exact) {
+    return exact && std::fabs(static_cast<double>(*exact)) >= kLargestExactDouble;
+}
 
 void setScientific(Text& t, double v, int decimals) {
     t.setSize(printScientific(v, decimals, t.data(), Text::kCapacity + 1));
@@ -125,7 +149,8 @@ CellAlign numberAlignment(std::uint32_t picture) {
     }
 }
 
-void FormatNumberText(double value, bool null, const NumberFormat& format, const IntlSettings& intl, NumberText& out) {
+void FormatNumberText(double value, bool null, const NumberFormat& format, const IntlSettings& intl, NumberText& out,
+                      std::optional<std::int64_t> exact) {
     out.clear();
     Text& t = out.text;
     if (!null && isBlankNumber(value)) return;
@@ -161,13 +186,23 @@ void FormatNumberText(double value, bool null, const NumberFormat& format, const
         }
     } else if (style == kNumGeneral) {
         tooLarge = null || !inScientificRange(value);
-        if (!tooLarge) overflowing = generalText(t, value, width);
+        if (!tooLarge && beyondDouble(exact)) {
+            // A whole number: its digits, with its sign, as wide as they are.
+            setFixedWhole(t, *exact, 0);
+            if (*exact < 0) t.insert(0, 1, '-');
+            overflowing = t.size() > width;
+        } else if (!tooLarge) {
+            overflowing = generalText(t, value, width);
+        }
     } else if (!null) {
         value = std::fabs(value);
         if (value > 1e40 || !std::isfinite(value)) {
             null = true;
         } else {
-            setFixed(t, value, static_cast<int>(decimals));
+            if (style != kNumPercent && beyondDouble(exact))
+                setFixedWhole(t, *exact, static_cast<int>(decimals));
+            else
+                setFixed(t, value, static_cast<int>(decimals));
             if (!hasDigitOneToNine(t)) negative = false;  // no sign on a value that rounds to zero
             if (decimals == width) {
                 std::size_t zeros = 0;

@@ -8,6 +8,7 @@
 // through the process locale.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "services/fixed_text.h"
 #include "services/intl_settings.h"
@@ -69,7 +70,11 @@ CellAlign numberAlignment(std::uint32_t picture);
 // value's null state; +infinity and NaN count as null too. The blank number
 // gives an empty text, and so does a value that rounds to zero in a field
 // that is blank when zero. Null and overflowing values show asterisks.
-void FormatNumberText(double value, bool null, const NumberFormat& format, const IntlSettings& intl, NumberText& out);
+// `exact` is the value's exact integer where it has one (an integer column
+// beyond 2^53): the fixed, comma, currency and general styles show its
+// digits, which the double has lost.
+void FormatNumberText(double value, bool null, const NumberFormat& format, const IntlSettings& intl, NumberText& out,
+                      std::optional<std::int64_t> exact = std::nullopt);
 
 // NumberPicture: the placeholder of a number field (9999.99, xE+xx,
 // ($9,999.99)...), with the decorations after it kept apart as above

@@ -17,6 +17,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "services/calendar.h"
 #include "services/collation.h"
+#include "services/number_value.h"
 #include "sql/date_time_text.h"
 #include "sql/driver_number.h"
 #include "sql/filter_sql.h"
@@ -944,14 +945,21 @@ void SqlTables::decodeRow(const std::vector<FetchedCell>& cells) {
         const std::size_t capacity = cells[i].capacity;
         std::uint8_t* v = e->value;
         if (e->fieldFlags & kFfNumeric) {
-            double d;
-            if (i < numberText_.size() && numberText_[i])
-                d = numberFromDriverText(
-                    std::string_view(data, length >= 0 ? std::min(static_cast<std::size_t>(length), capacity - 1)
-                                                       : strnlen(data, capacity)));
-            else
+            const std::size_t size = m.GetFieldValueSize(*e);
+            if (i < numberText_.size() && numberText_[i]) {
+                const std::string_view text(data, length >= 0 ? std::min(static_cast<std::size_t>(length), capacity - 1)
+                                                              : strnlen(data, capacity));
+                // An integer's text is kept whole beside its double: a
+                // BIGINT beyond 2^53 has no double of its own.
+                if (const auto whole = integerFromText(text))
+                    putExactInteger(v, size, *whole);
+                else
+                    putNumberValue(v, size, numberFromDriverText(text));
+            } else {
+                double d;
                 std::memcpy(&d, data, sizeof d);
-            putDouble(v, d);
+                putNumberValue(v, size, d);
+            }
         } else if (e->fieldFlags & kFfLogical) {
             std::int16_t b;
             std::memcpy(&b, data, sizeof b);

@@ -148,10 +148,13 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     // A related table without a record for its link is told in one line.
     model->engine.viewerMessages = true;
     if (scopeOnceOpen) {
-        // The key's width: a text bound's buffer holds the key and its end,
-        // and the bound is cut to the key (the width less one).
-        if (const TableSlot* master = model->Slot(0); master && model->scope.type != 0)
-            d.content.index.keyLength = static_cast<std::uint16_t>(std::clamp(master->keyLength, 0, 0xFFFF));
+        // The key's own length, as a report keeps it: a text bound's buffer
+        // holds the key and its end.
+        if (const TableSlot* master = model->Slot(0); master && model->scope.type != 0) {
+            const bool textBound = model->scope.type == 'C' || model->ScopeHasTextKeys();
+            d.content.index.keyLength =
+                static_cast<std::uint16_t>(std::clamp(master->keyLength - (textBound ? 1 : 0), 0, 0xFFFF));
+        }
         if (viewer::applyRunScope(d.content, run)) applyContentScopeToModel(*model, d.content.scope, run);
     }
     applyRunDateScope(*model, run);

@@ -315,7 +315,9 @@ bool applyRunScope(doc::ReportContent& c, RunValues& run) {
     const char key = static_cast<char>(c.index.keyType);
     switch (key) {
     case 'C': {
-        const std::size_t width = c.index.keyLength > 0 ? c.index.keyLength - 1u : 0u;
+        // The key's own length (the report keeps it without the end byte
+        // its bound buffers add).
+        const std::size_t width = c.index.keyLength;
         const std::string lo = low.substr(0, width), hi = high.substr(0, width);
         if (!hi.empty() && lo.substr(0, hi.size()).compare(hi) > 0) return refuse(high);
         s.lowKey.assign(lo.begin(), lo.end());

@@ -1,5 +1,6 @@
 #include "viewer/viewer_runtime.h"
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -169,8 +170,15 @@ void CKzRuntime::noteFailure() {
 }
 
 void CKzRuntime::sayStartupMessages() {
-    if (startupSaid_ || startupMessages_.empty()) return;
+    if (startupSaid_) return;
     startupSaid_ = true;
+    for (const std::string& notice : startupNotices_) {
+        if (run_.displayErrors)
+            messages_.box(kMsgInformation, notice);
+        else
+            std::fprintf(stderr, "%s\n", messageLines(notice).c_str());
+    }
+    if (startupMessages_.empty()) return;
     // One message, so that the status names every problem and a box shows
     // them together.
     std::string text;

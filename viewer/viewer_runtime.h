@@ -77,6 +77,10 @@ public:
         startupMessages_ = std::move(messages);
         startupRefused_ = refused;
     }
+    // Start-up's notices (no errors: the run goes on after them): an
+    // information box when the run shows its errors, else a line on
+    // standard error; never the run status.
+    void setStartupNotices(std::vector<std::string> notices) { startupNotices_ = std::move(notices); }
 
     RunValues& values() { return run_; }
     RunStatus& status() { return status_; }
@@ -148,6 +152,7 @@ private:
     std::vector<ControlEntry> entries_;  // the current text source's entries
     bool reportRan_ = false;
     std::vector<std::string> startupMessages_;
+    std::vector<std::string> startupNotices_;
     bool startupRefused_ = false;
     bool startupSaid_ = false;
     ExitStatus outcome_ = ExitStatus::Ok;

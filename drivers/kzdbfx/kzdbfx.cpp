@@ -26,7 +26,12 @@ public:
             if (!values[i]) continue;
             const CellValue& v = *values[i];
             switch (v.kind) {
-            case kKzValueNumber: writer_.setNumber(i, v.number); break;
+            case kKzValueNumber:
+                if (v.exact)
+                    writer_.setInteger(i, v.integer);
+                else
+                    writer_.setNumber(i, v.number);
+                break;
             case kKzValueDate:
             case kKzValueDateTime: writer_.setDate(i, v.year, v.month, v.day); break;
             case kKzValueLogical: writer_.setLogical(i, v.logical); break;

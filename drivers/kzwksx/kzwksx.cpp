@@ -1,10 +1,14 @@
 // The worksheet export driver: BIFF8 ".XLS" workbooks (or ".xlsx" ones when
 // the target asks for them) of the host's raw values, numbers and dates with
 // the columns' number formats, null values as empty cells.
+#include <cmath>
+#include <string>
+
 #include "drivers/record_driver/record_driver.h"
 #include "drivers/writers/biff8_writer.h"
 #include "drivers/writers/sheet_formats.h"
 #include "drivers/writers/xlsx_writer.h"
+#include "services/number_value.h"
 
 #define KZ_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,7 +68,14 @@ public:
             }
             const CellValue& v = *cell;
             switch (v.kind) {
-            case kKzValueNumber: writer_->number(v.number); break;
+            case kKzValueNumber:
+                // A worksheet number is a double: an integer it cannot hold
+                // goes in as its digits.
+                if (v.exact && std::fabs(static_cast<double>(v.integer)) >= kz::kLargestExactDouble)
+                    writer_->text(std::to_string(v.integer));
+                else
+                    writer_->number(v.number);
+                break;
             case kKzValueDate: writer_->serial(sheetSerial(v.year, v.month, v.day)); break;
             case kKzValueDateTime: writer_->serial(sheetSerial(v.year, v.month, v.day, v.seconds)); break;
             case kKzValueTime: writer_->serial(v.seconds / 86400.0); break;

@@ -12,6 +12,8 @@ std::unique_ptr<RecordDriver> (*g_make)(const KzRecordDriverBlock&) = nullptr;
 void copyInto(CellValue& c, const KzFieldValue& v) {
     c.kind = v.kind;
     c.number = v.number;
+    c.exact = v.exact != 0;
+    c.integer = v.integer;
     c.year = v.year;
     c.month = v.month;
     c.day = v.day;

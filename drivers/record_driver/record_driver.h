@@ -20,6 +20,9 @@ namespace kz::exportw {
 struct CellValue {
     int kind = kKzValueText;
     double number = 0;
+    // The number whole where the host has it (an integer beyond 2^53).
+    bool exact = false;
+    std::int64_t integer = 0;
     int year = 0, month = 0, day = 0;
     double seconds = 0;
     bool logical = false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace kz::exportw {
 
@@ -137,6 +138,16 @@ void DbfWriter::setNumber(std::size_t column, double value) {
     const int n = std::isfinite(value) ? std::snprintf(buf, sizeof buf, "%.*f", c.decimals, value) : c.width + 1;
     // Too wide for its column: asterisks, as dBASE shows an overflow.
     const std::string text = n > c.width ? std::string(width, '*') : std::string(buf, static_cast<std::size_t>(n));
+    record_.replace(offsets_[column], width, std::string(width - text.size(), ' ') + text);
+}
+
+void DbfWriter::setInteger(std::size_t column, std::int64_t value) {
+    if (!file_ || column >= columns_.size()) return;
+    const DbfColumn& c = columns_[column];
+    const auto width = static_cast<std::size_t>(c.width);
+    std::string text = std::to_string(value);
+    if (c.decimals > 0) text += '.' + std::string(static_cast<std::size_t>(c.decimals), '0');
+    if (text.size() > width) text.assign(width, '*');
     record_.replace(offsets_[column], width, std::string(width - text.size(), ' ') + text);
 }
 

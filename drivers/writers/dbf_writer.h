@@ -44,6 +44,8 @@ public:
     // The values of the current record; a column not set stays blank.
     void setText(std::size_t column, std::string_view text);
     void setNumber(std::size_t column, double value);
+    // A whole number given exactly (a double holds no integer beyond 2^53).
+    void setInteger(std::size_t column, std::int64_t value);
     void setDate(std::size_t column, int year, int month, int day);
     void setLogical(std::size_t column, bool value);
     // Appends the current record and starts a blank one.

@@ -369,6 +369,9 @@ typedef struct KzFieldValue {
     const char* text;        /* 8-bit ANSI, not terminated */
     int32_t length;
     const char* name;        /* the field's name */
+    int32_t exact;           /* 1: integer is the number whole (an integer column beyond 2^53,
+                                which a double cannot hold) */
+    int64_t integer;
 } KzFieldValue;
 
 /* The host's own state behind the callbacks; drivers only hand it back. */

@@ -11,6 +11,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "run/pass/report_read_fields.h"
+#include "services/number_value.h"
 #include "run/pass/run_from_document.h"
 #include "sql/sql_tables.h"
 
@@ -156,7 +157,7 @@ bool ModelRecordSource::copyValue(const FieldEntry& entry, int field) {
     }
     const std::uint32_t type = e->valueType();
     if (type & kFfNumeric)
-        fields_->setNumber(field, e->numberValue());
+        fields_->setNumber(field, e->numberValue(), exactIntegerOf(e->value, model_.GetFieldValueSize(*e)));
     else if (type & (kFfDateTime | kFfTime))
         fields_->setDateTime(field, e->dayValue(), e->timeValue());
     else if (type & kFfDate)
@@ -213,8 +214,8 @@ EngineError ModelRecordSource::onRecordRead(FieldEntry* total, RecordHookKind ki
         if (code) return static_cast<EngineError>(code);
         // The model's calculations over totals read the run's value.
         if (total->value && (total->valueType() & kFfNumeric) && !fields_->isBlank(i)) {
-            const double v = fields_->number(i);
-            std::memcpy(total->value, &v, sizeof v);
+            const std::vector<std::uint8_t>& v = fields_->at(i).current;
+            std::memcpy(total->value, v.data(), std::min<std::size_t>(v.size(), model_.GetFieldValueSize(*total)));
             total->valueState &= static_cast<std::uint8_t>(~kVsBlank);
         }
         return EngineError::Ok;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/field_entry.h"
+#include "services/number_value.h"
 
 namespace kz::run {
 namespace {
@@ -22,7 +23,13 @@ double readDouble(const std::vector<std::uint8_t>& b) {
     return v;
 }
 void writeDouble(std::vector<std::uint8_t>& b, double v) {
-    if (b.size() >= sizeof v) std::memcpy(b.data(), &v, sizeof v);
+    if (b.size() >= sizeof v) putNumberValue(b.data(), b.size(), v);
+}
+void writeExact(std::vector<std::uint8_t>& b, std::int64_t v) {
+    if (b.size() >= sizeof(double)) putExactInteger(b.data(), b.size(), v);
+}
+std::optional<std::int64_t> wholeNumber(const std::vector<std::uint8_t>& b) {
+    return wholeNumberOf(b.data(), b.size());
 }
 std::int32_t readDay(const std::vector<std::uint8_t>& b) {
     std::int32_t v = kBlankDay;
@@ -33,7 +40,7 @@ std::int32_t readDay(const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 std::size_t valueSizeOf(const FieldFormat& f) {
-    if (isNumeric(f)) return 8;
+    if (isNumeric(f)) return kNumberValueBytes;
     if (isLogical(f)) return 2;
     if (isDate(f) || (f.typeFlags & (kFfDateTime | kFfTime))) return 12;
     if (f.typeFlags & kFfMemo) return 255;
@@ -50,8 +57,11 @@ int RunFields::add(RunField field) {
     return i;
 }
 
-void RunFields::setNumber(int i, double v) {
-    writeDouble(at(i).current, v);
+void RunFields::setNumber(int i, double v, std::optional<std::int64_t> exact) {
+    if (exact)
+        writeExact(at(i).current, *exact);
+    else
+        writeDouble(at(i).current, v);
     at(i).state = 0;
 }
 void RunFields::setText(int i, std::string_view text) {
@@ -86,6 +96,10 @@ void RunFields::setNull(int i) {
     f.state = 1;
 }
 double RunFields::number(int i, bool saved) const { return readDouble(saved ? at(i).saved : at(i).current); }
+std::optional<std::int64_t> RunFields::exactNumber(int i, bool saved) const {
+    const std::vector<std::uint8_t>& b = saved ? at(i).saved : at(i).current;
+    return exactIntegerOf(b.data(), b.size());
+}
 
 void RunFields::saveCurrentValues() {
     for (RunField& f : fields_) {
@@ -173,7 +187,13 @@ int RunFields::compareWithBuffer(int i, const std::uint8_t* buffer) const {
     if (isNumeric(f.format)) {
         double a = readDouble(f.current), b;
         std::memcpy(&b, buffer, sizeof b);
-        return a < b ? -1 : a > b ? 1 : (std::memcmp(&a, &b, sizeof a) == 0 ? 0 : 1);
+        if (a < b) return -1;
+        if (a > b) return 1;
+        if (std::memcmp(&a, &b, sizeof a) != 0) return 1;
+        // Integers beyond 2^53 that share a double differ in their exact form.
+        const auto x = exactIntegerOf(f.current.data(), f.current.size());
+        const auto y = exactIntegerOf(buffer, std::min(f.current.size(), kGroupValueSize));
+        return x && y && *x != *y ? (*x < *y ? -1 : 1) : 0;
     }
     std::size_t n = std::min(f.current.size(), kGroupValueSize - 1);
     n = std::min<std::size_t>(n, 254);
@@ -192,6 +212,8 @@ void RunFields::resetTotal(int i) {
     t.count = 0;
     t.sum = 0;
     t.m2 = 0;
+    t.whole = true;
+    t.wholeSum = 0;
     f.state = 0;
     std::fill(f.current.begin(), f.current.end(), 0);
     switch (t.kind) {
@@ -223,10 +245,20 @@ void RunFields::accumulate(int i) {
     case TotalKind::Count:
         if (!zeroBlank) writeDouble(f.current, static_cast<double>(++t.count));
         break;
-    case TotalKind::Sum:
+    case TotalKind::Sum: {
         t.sum += readDouble(src.current);
-        writeDouble(f.current, t.sum);
+        const auto v = t.whole ? wholeNumber(src.current) : std::nullopt;
+        std::int64_t next = 0;
+        if (v && !__builtin_add_overflow(t.wholeSum, *v, &next)) {
+            t.wholeSum = next;
+            writeExact(f.current, next);
+        } else {
+            // A fraction, or a sum past 64 bits: the double from here on.
+            t.whole = false;
+            writeDouble(f.current, t.sum);
+        }
         break;
+    }
     case TotalKind::Average:
         if (zeroBlank) break;
         t.sum += readDouble(src.current);
@@ -237,8 +269,16 @@ void RunFields::accumulate(int i) {
     case TotalKind::Maximum: {
         const bool min = t.kind == TotalKind::Minimum;
         if (isNumeric(src.format)) {
-            double v = readDouble(src.current), cur = readDouble(f.current);
-            if (cur == kBlankNumber || (min ? v < cur : v > cur)) writeDouble(f.current, v);
+            const double v = readDouble(src.current), cur = readDouble(f.current);
+            const auto a = wholeNumber(src.current), b = wholeNumber(f.current);
+            const bool beyond = a && b ? (min ? *a < *b : *a > *b) : (min ? v < cur : v > cur);
+            if (cur == kBlankNumber || beyond) {
+                const auto exact = exactIntegerOf(src.current.data(), src.current.size());
+                if (exact)
+                    writeExact(f.current, *exact);
+                else
+                    writeDouble(f.current, v);
+            }
         } else if (isDate(src.format)) {
             std::int32_t v = readDay(src.current), cur = readDay(f.current);
             if (cur == kBlankDay || (min ? v < cur : v > cur)) setDate(i, v);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ struct RunTotal {
     std::int64_t count = 0;
     double sum = 0;
     double m2 = 0;
+    // A sum of whole numbers is kept exact too while it fits in 64 bits
+    // (integer columns beyond 2^53 have no double of their own).
+    bool whole = true;
+    std::int64_t wholeSum = 0;
 };
 
 struct RunField {
@@ -73,8 +78,9 @@ public:
     RunField& at(int i) { return fields_[static_cast<std::size_t>(i)]; }
     const RunField& at(int i) const { return fields_[static_cast<std::size_t>(i)]; }
 
-    // Values set by a record source.
-    void setNumber(int i, double v);
+    // Values set by a record source; a number read whole from an integer
+    // column keeps its exact integer beside the double.
+    void setNumber(int i, double v, std::optional<std::int64_t> exact = std::nullopt);
     // A text is cut to the field's buffer, except a memo's, which grows.
     void setText(int i, std::string_view text);
     void setDate(int i, std::int32_t day);
@@ -83,6 +89,8 @@ public:
     void setLogical(int i, bool v);
     void setNull(int i);
     double number(int i, bool saved = false) const;
+    // The exact integer a number keeps beside its double, if any.
+    std::optional<std::int64_t> exactNumber(int i, bool saved = false) const;
 
     // SaveCurrentValues: every current value becomes the saved one.
     void saveCurrentValues();

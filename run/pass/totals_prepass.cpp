@@ -9,6 +9,7 @@
 #include "model/field_entry.h"
 #include "model/query/query_analysis.h"
 #include "run/pass/run_from_document.h"
+#include "services/number_value.h"
 
 namespace kz::run {
 
@@ -121,7 +122,7 @@ void TotalsPrepass::takeValue(int i) {
     }
     const std::uint32_t type = e->valueType();
     if (type & kFfNumeric)
-        fields_.setNumber(i, e->numberValue());
+        fields_.setNumber(i, e->numberValue(), exactIntegerOf(e->value, model_.GetFieldValueSize(*e)));
     else if (type & (kFfDateTime | kFfTime))
         fields_.setDateTime(i, e->dayValue(), e->timeValue());
     else if (type & kFfDate)

@@ -5,11 +5,15 @@
 // with exit status 2; a refused driver leaves no earlier run's status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kz_app.h"
+#include "platform/strings/message_text.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
@@ -112,6 +116,67 @@ TEST_F(ViewerStartupMessages, ARefusedOutputDriverIsSaidInTheRunStatus) {
     EXPECT_FALSE(std::filesystem::exists(output()));
     EXPECT_EQ(run(Edition::Xbase, "RI_DISPERR=Y\n", old.binFolder()), 2);
     EXPECT_EQ(shown(), std::vector<std::string>{said});
+}
+
+// The SQL viewer without its SQL settings file: a notice, no error. With
+// errors not shown nothing waits on a box; shown, the notice is a box and
+// the report runs all the same, its status N.
+TEST_F(ViewerStartupMessages, AMissingSqlSettingsFileIsANoticeNotAnError) {
+    // The sample orders in SQLite, under an odbc.ini of the test's own.
+    const std::filesystem::path sql = folder.root / "sample-sql";
+    ASSERT_EQ(std::system(("'" + (test::sourceDir() / "scripts" / "sample-sql").string() + "' '" + sql.string() +
+                           "' > /dev/null")
+                              .c_str()),
+              0);
+    struct Environment {
+        std::vector<std::pair<std::string, std::optional<std::string>>> old;
+        void set(const char* name, const std::string& value) {
+            const char* was = std::getenv(name);
+            old.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+            ::setenv(name, value.c_str(), 1);
+        }
+        ~Environment() {
+            for (const auto& [name, value] : old)
+                if (value)
+                    ::setenv(name.c_str(), value->c_str(), 1);
+                else
+                    ::unsetenv(name.c_str());
+        }
+    } environment;
+    environment.set("ODBCSYSINI", sql.string());
+    // The DSN names the driver's library itself: the ODBC layer reads the
+    // driver list of the first ODBCSYSINI it met in the process, which an
+    // earlier test may have pointed elsewhere.
+    std::string odbcIni = test::readFile(sql / "odbc.ini");
+    const std::string drivers = test::readFile(sql / "odbcinst.ini");
+    const std::size_t library = drivers.find("\nDriver=");
+    ASSERT_NE(library, std::string::npos);
+    const std::string driverLine = drivers.substr(library + 1, drivers.find('\n', library + 1) - library - 1);
+    odbcIni.replace(odbcIni.find("Driver=SQLite3"), std::string("Driver=SQLite3").size(), driverLine);
+    // A data source name of its own: the ODBC layer keeps what it read of
+    // another test's data source of the sample's name.
+    auto renamed = [](std::string text) {
+        const std::size_t at = text.find("KzSample");
+        if (at != std::string::npos) text.replace(at, 8, "KzNotice");
+        return text;
+    };
+    test::writeFile(sql / "odbc.ini", renamed(odbcIni));
+    environment.set("ODBCINI", (sql / "odbc.ini").string());
+    test::writeFile(folder.root / "orders-sql.spt",
+                    renamed(test::readFile(test::sourceDir() / "samples" / "orders-sql.spt")));
+    report = folder.root / "orders.kqd";
+    ASSERT_NO_FATAL_FAILURE(test::runKzsample(folder.root / "orders-sql.spt", report));
+    std::filesystem::remove(folder.bin / "kqdsql.ini");
+    const std::string notice = messageText(1115);
+    for (const char* display : {"N", "Y"}) {
+        SCOPED_TRACE(display);
+        std::filesystem::remove(output());
+        hook.clear();
+        EXPECT_EQ(run(Edition::Sql, std::string("RI_DISPERR=") + display + "\n"), 0) << status();
+        EXPECT_NE(status().find("RO_ECODE=N\r\nRO_EMSG=\r\n"), std::string::npos) << status();
+        EXPECT_TRUE(std::filesystem::exists(output()));
+        EXPECT_EQ(shown(), *display == 'Y' ? std::vector<std::string>{notice} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(ValueBuffers, SizesEmptyValuesAndPreviousHalves) {
     c->displayWidth = 4;  // shown narrower than stored: the buffer holds the stored text
     FieldEntry* calc = add(m, "X", kFfCalculation | kFfUserDefined | kFfUsed, kClassAfterTables);
     FieldEntry* unused = add(m, "U", kFfNumeric);
-    EXPECT_EQ(m.GetFieldBufferSize(*n), 8u);
+    EXPECT_EQ(m.GetFieldBufferSize(*n), 16u);  // the double and the exact integer behind it
     EXPECT_EQ(m.GetFieldBufferSize(*l), 2u);
     EXPECT_EQ(m.GetFieldBufferSize(*d), 24u);
     EXPECT_EQ(m.GetFieldBufferSize(*c), 11u);

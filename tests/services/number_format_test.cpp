@@ -201,5 +201,39 @@ TEST(NumberFormat, CommaDecimalLocaleChangesNothing) {
     EXPECT_EQ(format(123.456, kNumGeneral, 5, 0).whole(), "123.5");
 }
 
+// An exact integer beyond 2^53 shows its own digits in every style that
+// prints digits; the percent and scientific styles work with the double.
+TEST(NumberFormat, ExactIntegersBeyondADouble) {
+    struct Exact {
+        std::int64_t value;
+        std::uint32_t picture, width;
+        std::uint8_t decimals;
+        const char* expected;
+    };
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const Exact cases[] = {
+        {most, kNumFixed, 20, 0, "9223372036854775807"},
+        {least, kNumFixed, 20, 0, "-9223372036854775808"},
+        {9007199254740993, kNumFixed, 20, 2, "9007199254740993.00"},
+        {9007199254740993, kNumFixed, 15, 0, "***************"},
+        {9007199254740993, kNumFixed | kLZ, 18, 0, "009007199254740993"},
+        {most, kNumComma, 20, 0, "9,223,372,036,854,775,807"},
+        {least, kNumCurrency, 20, 0, "($9,223,372,036,854,775,808)"},
+        {-9007199254740993, kNumGeneral, 20, 0, "-9007199254740993"},
+        {9007199254740993, kNumGeneral, 12, 0, "9.007199E+15"},
+        {9007199254740993, kNumPercent, 20, 0, "900719925474099200%"},
+        // 2^53 itself is a double's own: the same text either way.
+        {9007199254740992, kNumFixed, 20, 0, "9007199254740992"},
+    };
+    for (const Exact& c : cases) {
+        SCOPED_TRACE(c.expected);
+        NumberText out;
+        FormatNumberText(static_cast<double>(c.value), false, NumberFormat{c.picture, c.width, c.decimals},
+                         IntlSettings(), out, c.value);
+        EXPECT_EQ(std::string(out.text.view()) + std::string(out.trailing.view()), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace kz

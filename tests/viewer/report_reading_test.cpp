@@ -318,6 +318,8 @@ TEST(ReportReading, TheRunsScopeForEachKeyType) {
     const Case cases[] = {
         {'C', 'O', "SMITH", "", true, "SMITH", ""},
         {'C', 'O', "SMITH", "JONES", false, "", ""},
+        // Cut to the key's ten characters, the last one too.
+        {'C', 'O', "ABCDEFGHIJKL", "ABCDEFGHIZZZ", true, "ABCDEFGHIJ", "ABCDEFGHIZ"},
         {'D', 'O', "1/5/2026", "12/31/26", true, "20260105", "20261231"},
         {'D', 'O', "13/01/2026", "", false, "", ""},
         {'D', 'O', "02/30/2026", "", false, "", ""},

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,12 +87,14 @@ struct RunIndexScope : ::testing::Test {
         EXPECT_EQ(shell("'" + program("kzsample") + "' people.spt '" + name + "'"), 0) << readFile(dir / "log.txt");
         return name;
     }
-    // The LAST names kzdrun exports with the index and the bounds.
+    // The LAST names kzdrun exports with the index (none: the report's
+    // own) and the bounds.
     std::string exported(const std::string& report, const std::string& index, const std::string& low,
                          const std::string& high) const {
         const std::filesystem::path csv = dir / "people.csv";
         std::filesystem::remove(csv);
-        writeFile(dir / "keys.txt", "RI_REPORT=" + report + "\nRI_MINDEX=" + index + "\nRI_SCOPE=O\nRI_LOSCOPE=" + low +
+        const std::string mindex = index.empty() ? std::string() : "RI_MINDEX=" + index + "\n";
+        writeFile(dir / "keys.txt", "RI_REPORT=" + report + "\n" + mindex + "RI_SCOPE=O\nRI_LOSCOPE=" + low +
                                         "\nRI_HISCOPE=" + high + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv.string() +
                                         "\nRI_DISPERR=N\n");
         EXPECT_EQ(shell(program("kzdrun") + " keys.txt"), 0)
@@ -139,6 +142,44 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
         const std::string want = wanted(c.table, c.key, c.low, c.high);
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(exported(report(c.table), c.index, c.low, c.high), want);
+    }
+}
+
+// A report that stores its index, as the designer keeps it (a character
+// key's type and the key's own length), takes the run's bounds as wide as
+// the key: over the one-character MARRIED key of an NTX and of a CDX tag,
+// "T" to "T" gives the married people, not everyone.
+TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsWideAsItsKey) {
+    struct Case {
+        const char* table;
+        std::string index;
+        std::optional<std::string> tag;
+    };
+    const Case cases[] = {
+        {"Test2.dbf", (folder / "test2mar.ntx").string(), std::nullopt},
+        {"Test1.dbf", (folder / "TEST1.CDX").string(), "MARRIED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string name = report(c.table);
+        doc::ReportContent content;
+        {
+            std::string why;
+            auto root = storage::readCompoundFile(name, &why);
+            ASSERT_TRUE(root) << why;
+            const storage::Element* contents = root->find("Contents");
+            ASSERT_NE(contents, nullptr);
+            doc::MemoryRecordSource src(contents->data.data(), contents->data.size());
+            ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &content).status, doc::DecodeStatus::Ok);
+        }
+        content.index.path = c.index;
+        content.index.tag = c.tag;
+        content.index.keyType = 'C';
+        content.index.keyLength = 1;
+        ASSERT_NO_FATAL_FAILURE(writeReportFile(name, content));
+        const std::string want = wanted(c.table, "MARRIED", "T", "T");
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(exported(name, "", "T", "T"), want);
     }
 }
 

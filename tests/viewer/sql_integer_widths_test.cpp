@@ -33,13 +33,13 @@ namespace fs = std::filesystem;
 
 std::string program(const char* name) { return (fs::path(buildFolder()) / "bin" / name).string(); }
 
-// The extremes of each type, and a value past the old six digits. Numbers
-// are held as doubles: a big integer prints as stored up to 2^53, which is
-// the greatest tried.
+// The extremes of each type, a value past the old six digits, and big
+// integers no double holds (2^53 + 1, the greatest BIGINT).
 const std::vector<std::vector<std::string>> kRows = {
     {"-32768", "-2147483648", "-9223372036854775808"},
     {"0", "1000000", "1000000"},
-    {"32767", "2147483647", "9007199254740992"},
+    {"32767", "2147483647", "9007199254740993"},
+    {"1", "-1", "9223372036854775807"},
 };
 
 std::string insertRows() {

@@ -372,7 +372,7 @@ TEST(Decode, MasterRecordKeepsPreviousValuesOfItsFieldsAndTheTextFileBlocks) {
     xbase(m).lmfrdflds(t);
     EXPECT_EQ(n.numberValue(), 2.0);
     double previous;
-    std::memcpy(&previous, n.value + 8, 8);
+    std::memcpy(&previous, n.value + m.GetFieldValueSize(n), 8);  // the kept half follows the current one
     EXPECT_EQ(previous, 1.0);
     const MemoValueHeader* h = memoHeaderOf(block.value);
     EXPECT_EQ(memoHeaderOf(block.value + h->secondHalf)->memoStart, 77);
