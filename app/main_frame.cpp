@@ -235,6 +235,7 @@ void CMainFrame::ShowDesignView() {
         layoutDialogs_->view = designView_;
         layoutDialogs_->ui = &app_.settings().ui;
         showViewPreferences(*designView_, app_.settings().ui);
+        showSavedViewOptions(*designView_, app_.settings().ui);
         setCentralWidget(designView_);
         // The view's commands come first in the chain; the position pane,
         // the bars and the menus follow its selection and edit cursor.
@@ -539,6 +540,7 @@ void CMainFrame::Destroy() {
     // Going all the same (the program is ended): the wizard goes with it.
     EndWizardHandover();
     if (placed_ && !app_.kind.viewer()) SavePlacement();
+    if (designView_) keepViewOptions(*designView_, app_.settings().ui);
     app_.ShutDown();
     // Ends the message loop; with no loop running (start-up ended early)
     // there is nothing to end, and exit() would end the next loop at once.

@@ -36,10 +36,13 @@ void showAbout() {
     if (CKzApp* app = CKzApp::instance(); app && app->mainFrame()) app->mainFrame()->ShowAbout();
 }
 
-// File > New's [Preferences] FileNew: an instant, a blank or a template
-// report at once; the chooser for 0 and for the report wizards.
+// File > New's [Preferences] FileNew: the report wizards, an instant, a
+// blank or a template report at once; the chooser for 0, and for the
+// wizards when they are not installed (the chooser says where they were
+// looked for).
 NewReportChoice preferredChoice(int preference, const ChooserOptions& options, const std::string& windowTitle) {
     switch (preference) {
+    case 1: return options.wizardAvailable ? NewReportChoice::Wizard : RunNewReportChooser(options, windowTitle);
     case 2: return NewReportChoice::Instant;
     case 3: return NewReportChoice::Blank;
     case 4: return NewReportChoice::Template;

@@ -41,6 +41,22 @@ void showViewPreferences(design::DesignView& view, const UiSettings& ui) {
     view.setColouredBands(ui.bandClr != 0);
 }
 
+void showSavedViewOptions(design::DesignView& view, const UiSettings& ui) {
+    design::ViewOptions& options = view.commands().options;
+    options.grid = ui.shGrd != 0;
+    options.fieldNames = ui.fieldNames != 0;
+    options.horizontalRuler = ui.shHzRul != 0;
+    options.verticalRuler = ui.shVtRul != 0;
+}
+
+void keepViewOptions(design::DesignView& view, UiSettings& ui) {
+    const design::ViewOptions& options = view.commands().options;
+    ui.shGrd = options.grid ? 1 : 0;
+    ui.fieldNames = options.fieldNames ? 1 : 0;
+    ui.shHzRul = options.horizontalRuler ? 1 : 0;
+    ui.shVtRul = options.verticalRuler ? 1 : 0;
+}
+
 bool SettingsCommands::handles(int id) const {
     return id == kCmdSortOrder || id == kCmdFileSettings || id == kCmdPreferences || id == kCmdDefaultSettings ||
            id == kCmdTextFile;

@@ -19,6 +19,12 @@ class DesignView;
 // The design view's scroll bars and band colours as the preferences say.
 void showViewPreferences(design::DesignView& view, const UiSettings& ui);
 
+// What the View menu shows (grid, field names, the two rulers) is kept in
+// the settings file between sessions: taken when the view is made, given
+// back when the frame goes.
+void showSavedViewOptions(design::DesignView& view, const UiSettings& ui);
+void keepViewOptions(design::DesignView& view, UiSettings& ui);
+
 class SettingsCommands : public CommandTarget {
 public:
     static constexpr int kCmdSortOrder = 30620;

@@ -137,11 +137,13 @@ UiSettings readUiSettings(const SettingsFile& ini, Edition edition) {
     UiSettings u;
     u.actionBar = ini.getInt("Save List", "ActionBar", 1);
     u.formatBar = ini.getInt("Save List", "FormatBar", 1);
-    u.fieldNames = ini.getInt("Save List", "FieldNames", 0);
+    // The design view's own look when nothing was kept: fields by their
+    // names, no grid dots.
+    u.fieldNames = ini.getInt("Save List", "FieldNames", 1);
     u.pasteArgs = ini.getInt("Save List", "PasteArgs", 1);
     u.shHzRul = ini.getInt("Save List", "ShHzRul", 1);
     u.shVtRul = ini.getInt("Save List", "ShVtRul", 1);
-    u.shGrd = ini.getInt("Save List", "ShGrd", 1);
+    u.shGrd = ini.getInt("Save List", "ShGrd", 0);
     u.closeInsDlg = ini.getInt("Save List", "CloseInsDlg", 0);
     u.showCalcComment = ini.getInt("Save List", "ShowCalcComment", 1);
     u.report32 = ini.getString("Save List", "Report32", "", 260);

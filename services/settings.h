@@ -95,8 +95,8 @@ DefaultSettings readDefaultSettings(const SettingsFile& ini, Edition edition, in
 // The user-interface keys of [Save List], [Preferences], [Special] and
 // [Export] read at start-up; the [Save List] ones are written back.
 struct UiSettings {
-    int actionBar = 1, formatBar = 1, fieldNames = 0, pasteArgs = 1;
-    int shHzRul = 1, shVtRul = 1, shGrd = 1, closeInsDlg = 0, showCalcComment = 1;
+    int actionBar = 1, formatBar = 1, fieldNames = 1, pasteArgs = 1;
+    int shHzRul = 1, shVtRul = 1, shGrd = 0, closeInsDlg = 0, showCalcComment = 1;
     std::string report32;   // the last report's name
     std::string library32;  // the last report library
     int fileNew = 0, fieldLists = 0, scrBarHz = 1, scrBarVt = 1, bandClr = 1, bandClr1 = 1;

@@ -224,6 +224,24 @@ TEST_F(Shell, FileNewFollowsThePreference) {
     EXPECT_EQ(hook.shown()[0].name, "DNewOpen");
 }
 
+// With the wizard installed, FileNew 1 starts it at once: File > New asks
+// for the wizard's master table, not which kind of report to make.
+TEST_F(Shell, FileNewOneStartsTheInstalledWizard) {
+    start("[Special]\nWizardEXE=/bin/true\n");
+    kz::CKzDoc* doc = app->document();
+    doc->fileNewPreference = 1;
+    hook.answerDialog([](kz::DialogHost& host) {
+        QTest::keyClick(dialogOf(host), Qt::Key_Escape);
+        return 0;
+    });
+    hook.answerFile(std::nullopt);
+    frame->commandAction(32000)->trigger();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "FileOpen");
+    EXPECT_EQ(hook.shown()[0].caption, "Master  Table");
+    EXPECT_FALSE(doc->reportOpen);
+}
+
 TEST_F(Shell, ABlankReportWithoutMasterTableTakesANewName) {
     start();
     kz::CKzDoc* doc = app->document();
