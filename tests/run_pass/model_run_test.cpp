@@ -334,5 +334,53 @@ TEST_F(ModelRun, LinesBoxesFontsAndJoinedTexts) {
     EXPECT_EQ(count("23 line x=0..499"), 4) << log;
 }
 
+// A memo field compared with a text in a calculation: the memo's text is
+// matched against the text as a pattern (a leading or trailing * lets the
+// match start anywhere or go on), as the query matches memos.
+TEST(MemoCompareRun, AMemoFieldMatchesTheTextPattern) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    kz::test::TempDir dir;
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        int slot = -1;
+        // Ten records; the first memos read "First memo", "Second memo".
+        std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_8b.dbf").string();
+        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        kz::expr::FieldDefinitionRequest calc;
+        calc.name = "MATCHED";
+        calc.expression =
+            "'<' + IIF(MEMO = 'First*', 'a', '-') + IIF(MEMO = '*memo*', 'b', '-') + "
+            "IIF(MEMO = 'second memo*', 'c', '-') + IIF(MEMO <> '*irst*', 'd', '-') + '>'";
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, calc, affected), 0);
+        kz::expr::applyFieldDefinition(model, calc);
+        kz::doc::FieldPlacement p;
+        p.field = indexOf(model, "MATCHED");
+        ASSERT_GE(p.field, 0);
+        p.line = 5;
+        p.column = 200;
+        p.width = 6;
+        doc.fieldPlacements.push_back(p);
+        model.BuildEvaluationOrder();
+        ASSERT_EQ(doc.SaveReportFile(dir / "memos.kzd"), kz::Outcome::Done);
+    }
+    Opened opened;
+    opened.runFile(dir / "memos.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cells = cellsOf(opened.out);
+    std::vector<std::string> matched;
+    for (std::size_t at = cells.find('<'); at != std::string::npos; at = cells.find('<', at + 1))
+        matched.push_back(cells.substr(at, 6));
+    ASSERT_GE(matched.size(), 2u) << cells;
+    EXPECT_EQ(matched[0], "<ab-->") << cells;
+    EXPECT_EQ(matched[1], "<-bcd>") << cells;
+}
+
 }  // namespace
 }  // namespace kz::run::test
