@@ -20,6 +20,7 @@
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "model/query/query_evaluator.h"
 #include "model/table_slot.h"
 #include "xbase/index/lookup_tables.h"
 #include "xbase/xbase_tables.h"
@@ -113,6 +114,11 @@ TableSlot* ModelEvalServices::tableSlot(std::uint32_t number) {
 
 long ModelEvalServices::readMemo(FieldEntry& memo, bool previous, std::size_t offset, char* buf, std::size_t max) {
     return model_.ReadMemoText(memo, previous, offset, buf, max);
+}
+
+bool ModelEvalServices::matchMemo(const char* pattern, FieldEntry& memo) {
+    CompiledQuery matcher(model_);
+    return matcher.MatchMemo(pattern, memo);
 }
 
 void ModelEvalServices::copyMemoHeader(const FieldEntry& memo, bool previous, std::uint8_t* dest) {

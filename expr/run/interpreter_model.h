@@ -43,6 +43,9 @@ public:
     TableSlot* tableSlot(std::uint32_t number) override;
     // A memo's text through the record model's memo reader.
     long readMemo(FieldEntry& memo, bool previous, std::size_t offset, char* buf, std::size_t max) override;
+    // A memo's text against a pattern, read in windows from its table as
+    // the query matches memos.
+    bool matchMemo(const char* pattern, FieldEntry& memo) override;
     // The report's query in plain words (the model's stored code and the
     // report's date texts); false without a query or when it does not fit.
     bool queryText(char* buf, std::size_t cap) override;

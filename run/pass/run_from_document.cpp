@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/model_load.h"
 #include "document/report_formats.h"
+#include "expr/compile/used_fields.h"
+#include "expr/definitions/udf.h"
+#include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/engine_errors.h"
+#include "model/query/query_analysis.h"
 #include "platform/dialogs/color_table.h"
 #include "platform/fonts/face_family.h"
+#include "platform/strings/message_text.h"
 #include "run/layout/document_graphics.h"
 #include "run/page_faces.h"
 #include "run/page_fonts.h"
 #include "run/pass/report_record_set.h"
+#include "run/pass/run_strings.h"
 #include "run/report_fonts.h"
 #include "services/units.h"
 #include "services/work_blocks.h"
@@ -327,6 +334,59 @@ std::string failureText(CKzComposite& model, EngineError code) {
     return text;
 }
 
+// The first entry the run reads that has no code to run: a user function
+// the used expressions call, else a used calculation or a total condition
+// (a redefinition left it to be edited). Its message, or empty when every
+// one is ready. Used is found afresh: what the layout, groups, sorts, band
+// lines, pictures, charts, the query and the filter name, and what those
+// read in turn; a definition nothing reads does not stop the run.
+std::string uncompiledRefusal(const CKzDoc& doc, CKzComposite& model) {
+    std::vector<std::uint32_t> marks;
+    marks.reserve(model.fields.size());
+    for (const auto& f : model.fields) {
+        marks.push_back(f->fieldFlags);
+        f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
+    }
+    auto keep = [&](std::int32_t index) {
+        if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
+    };
+    for (const auto& p : doc.fieldPlacements) keep(p.field);
+    for (const auto& [key, placed] : doc.entryLayouts) {
+        if (placed.field.flags & 0x8000u) continue;  // stored as not used by the layout
+        for (const auto& f : model.fields)
+            if (f.get() == key) f->fieldFlags |= kFfUsed;
+    }
+    for (const auto& g : doc.groups) keep(g.field);
+    for (std::int32_t f : doc.sortFields) keep(f);
+    for (const auto& b : doc.bandLines)
+        if (b.band != doc::kBandFree) keep(b.conditionField);
+    for (const auto& picture : doc.pictures)
+        if (picture.field) keep(*picture.field);
+    for (std::int32_t f : doc.ChartFieldNumbers()) keep(f);
+    MarkQueryFields(model, model.query.code.bytes());
+    keep(model.controlFilterField);
+    for (bool changed = true; changed;) {
+        changed = false;
+        expr::propagateUsedFields(model, changed);
+        // A used total or copy reads its source.
+        for (const auto& f : model.fields)
+            if ((f->isTotal() || f->isDuplicate()) && (f->fieldFlags & kFfUsed))
+                if (FieldEntry* source = model.GetFieldEntry(f->sourceIndex);
+                    source && !(source->fieldFlags & kFfUsed)) {
+                    source->fieldFlags |= kFfUsed;
+                    changed = true;
+                }
+    }
+    std::string refusal;
+    if (const expr::UdfEntry* udf = expr::findUncompiledUdf(model, expr::modelUdfs(model)))
+        refusal = messageText(kStrUserFunctionEdit, {std::string_view(udf->name)});
+    else if (const FieldEntry* e = expr::findUncompiledField(model))
+        refusal = messageText(e->isTotal() ? kz::kStrTotalConditionEdit : kz::kStrCalculationEdit,
+                              {std::string_view(e->name)});
+    for (std::size_t i = 0; i < marks.size(); ++i) model.fields[i]->fieldFlags = marks[i];
+    return refusal;
+}
+
 }  // namespace
 
 RecordSetPreparer& noRecordSetPreparer() {
@@ -339,6 +399,10 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
                         const fonts::FontProvider* pageFonts) {
     run.source.reset();
     run.records.reset();
+    if (std::string refused = uncompiledRefusal(doc, model); !refused.empty()) {
+        if (error) *error = std::move(refused);
+        return false;
+    }
     if (!fillRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
     run.settings = runSettingsOf(doc, model);
     if (!records) {

@@ -7,6 +7,7 @@ enum RunStringId : unsigned {
     kStrStartTooLarge = 600,      // "Starting page too large"
     kStrNoRecords = 602,          // "No records found"
     kStrChartMustBeEdited = 356,  // "Chart must be edited:" (a chart refuses the run)
+    kStrUserFunctionEdit = 605,   // "User function '%s' must be edited" (the run is refused)
     kStrCannotOpenFile = 620,     // "Cannot open file: %s" (a picture file the run could not draw)
     kStrNoPrintMemory = 626,      // "Insufficient memory for print/preview"
     kStrFatalRunError = 627,      // "Fatal error. Save your report, and exit the program"

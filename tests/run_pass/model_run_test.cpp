@@ -404,5 +404,131 @@ TEST_F(ModelRun, LinesBoxesFontsAndJoinedTexts) {
     EXPECT_EQ(count("23 line x=0..499"), 4) << log;
 }
 
+// A redefinition that leaves a used calculation or a total's condition
+// without code (the designer's "will have to be edited") refuses the run and
+// names the first such entry, rather than printing blanks and wrong totals.
+TEST_F(ModelRun, ADefinitionLeftWithoutCodeRefusesTheRun) {
+    std::string totalName;
+    writeReport([&](CKzDoc& doc) {
+        CKzComposite& model = *doc.RecordModel();
+        kz::FieldEntry* groupSum = model.fields.back().get();
+        totalName = groupSum->name;
+        kz::expr::FieldDefinitionRequest condition;
+        condition.kind = kz::expr::DefTotalCondition;
+        condition.entry = groupSum;
+        condition.expression = "TWICE > 10";
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, condition, affected), 0);
+        kz::expr::applyFieldDefinition(model, condition);
+        kz::expr::FieldDefinitionRequest half;
+        half.name = "HALF";
+        half.expression = "TWICE / 2";
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, half, affected), 0);
+        kz::expr::applyFieldDefinition(model, half);
+        kz::doc::FieldPlacement p;
+        p.field = indexOf(model, "HALF");
+        p.line = 5;
+        p.column = 62;
+        p.width = 6;
+        doc.fieldPlacements.push_back(p);
+        // An unused calculation without code does not stop a run.
+        kz::expr::FieldDefinitionRequest spare;
+        spare.name = "SPARE";
+        spare.expression = "TWICE + 1";
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, spare, affected), 0);
+        kz::expr::applyFieldDefinition(model, spare);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(totalName.empty());
+
+    CKzDoc doc;
+    kz::CKzComposite* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    ASSERT_EQ(doc.OpenReportFile(dir / "orders.kzd"), kz::Outcome::Done);
+    auto prepare = [&](std::string& error) {
+        DocumentRun run;
+        return prepareDocumentRun(doc, *model, run, &error);
+    };
+    auto redefine = [&](const char* name, const char* expression) {
+        kz::expr::FieldDefinitionRequest r;
+        r.name = name;
+        r.expression = expression;
+        r.entry = model->fields[static_cast<std::size_t>(indexOf(*model, name))].get();
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(*model, r, affected), 0) << name;
+        kz::expr::applyFieldDefinition(*model, r);
+    };
+    std::string error;
+    ASSERT_TRUE(prepare(error)) << error;
+    // TWICE becomes text: the condition, HALF and SPARE no longer compile.
+    redefine("TWICE", "'x'");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(prepare(error));
+    EXPECT_EQ(error, "Total condition for '" + totalName + "' must be edited");
+    kz::FieldEntry* total = model->fields[static_cast<std::size_t>(indexOf(*model, totalName.c_str()))].get();
+    kz::expr::FieldDefinitionRequest none;
+    none.kind = kz::expr::DefTotalCondition;
+    none.entry = total;
+    int affected = 0;
+    ASSERT_EQ(kz::expr::prepareFieldDefinition(*model, none, affected), 0);
+    kz::expr::applyFieldDefinition(*model, none);
+    EXPECT_FALSE(prepare(error));
+    EXPECT_EQ(error, "Calculated field 'HALF' must be edited");
+    redefine("HALF", "AMOUNT / 2");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(prepare(error)) << error;
+}
+
+// A memo field compared with a text in a calculation: the memo's text is
+// matched against the text as a pattern (a leading or trailing * lets the
+// match start anywhere or go on), as the query matches memos.
+TEST(MemoCompareRun, AMemoFieldMatchesTheTextPattern) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    kz::test::TempDir dir;
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        model.host = &doc;
+        doc.NewEmptyReport();
+        int slot = -1;
+        // Ten records; the first memos read "First memo", "Second memo".
+        std::string table = kz::test::sharedFixture("xbase/infused-dbf/dbase_8b.dbf").string();
+        ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+        ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+        kz::expr::FieldDefinitionRequest calc;
+        calc.name = "MATCHED";
+        calc.expression =
+            "'<' + IIF(MEMO = 'First*', 'a', '-') + IIF(MEMO = '*memo*', 'b', '-') + "
+            "IIF(MEMO = 'second memo*', 'c', '-') + IIF(MEMO <> '*irst*', 'd', '-') + '>'";
+        int affected = 0;
+        ASSERT_EQ(kz::expr::prepareFieldDefinition(model, calc, affected), 0);
+        kz::expr::applyFieldDefinition(model, calc);
+        kz::doc::FieldPlacement p;
+        p.field = indexOf(model, "MATCHED");
+        ASSERT_GE(p.field, 0);
+        p.line = 5;
+        p.column = 200;
+        p.width = 6;
+        doc.fieldPlacements.push_back(p);
+        model.BuildEvaluationOrder();
+        ASSERT_EQ(doc.SaveReportFile(dir / "memos.kzd"), kz::Outcome::Done);
+    }
+    Opened opened;
+    opened.runFile(dir / "memos.kzd");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cells = cellsOf(opened.out);
+    std::vector<std::string> matched;
+    for (std::size_t at = cells.find('<'); at != std::string::npos; at = cells.find('<', at + 1))
+        matched.push_back(cells.substr(at, 6));
+    ASSERT_GE(matched.size(), 2u) << cells;
+    EXPECT_EQ(matched[0], "<ab-->") << cells;
+    EXPECT_EQ(matched[1], "<-bcd>") << cells;
+}
+
 }  // namespace
 }  // namespace kz::run::test
