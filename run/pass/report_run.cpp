@@ -320,10 +320,14 @@ void ReportRun::RunRecordPass() {
         recordInHand_ = false;
         engineCode_ = source_.GetNextRecord(*this);
         if (engineCode_ != kEngineOk) {
-            if (engineCode_ != kEngineEndOfData)
+            if (engineCode_ != kEngineEndOfData) {
+                // The first record's failure is told like any later one's:
+                // a run that stops here has printed nothing to show why.
+                ReportReadError(engineCode_);
                 runState_ = kStopped;
-            else if (settings_.blankReportWithoutRecords)
+            } else if (settings_.blankReportWithoutRecords) {
                 OutputBlankReport();
+            }
             continue;
         }
         recordInHand_ = true;
