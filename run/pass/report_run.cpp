@@ -322,8 +322,9 @@ void ReportRun::RunRecordPass() {
         if (engineCode_ != kEngineOk) {
             if (engineCode_ != kEngineEndOfData) {
                 // The first record's failure is told like any later one's:
-                // a run that stops here has printed nothing to show why.
-                ReportReadError(engineCode_);
+                // a run that stops here has printed nothing to show why. A
+                // read the user stopped has nothing to tell.
+                if (engineCode_ != kEngineCancelled) ReportReadError(engineCode_);
                 runState_ = kStopped;
             } else if (settings_.blankReportWithoutRecords) {
                 OutputBlankReport();
