@@ -163,6 +163,10 @@ bool ModelEvalServices::parameterValue(std::string_view name, char* buf, std::si
 
 void setViewerRun(CKzComposite& model, ViewerRunState run) { exprState(model).viewerRun = std::move(run); }
 
+std::size_t ModelEvalServices::scopeText(int which, char* buf, std::size_t cap) {
+    return detail::copyText(buf, cap, model_.FormatScopeValue(which != 0, 0));
+}
+
 bool ModelEvalServices::lastUpdate(const TableSlot* slot, std::int32_t& day) {
     if (!slot) slot = model_.Slot(0);
     day = kz::kBlankDate;

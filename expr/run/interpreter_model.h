@@ -60,6 +60,9 @@ public:
     // database container's name for it.
     std::size_t tableName(const TableSlot* slot, char* buf, std::size_t cap) override;
     bool lastUpdate(const TableSlot* slot, std::int32_t& day) override;
+    // The master table's low (0) or high scope bound as text, empty for an
+    // open side (LOSCOPE, HISCOPE).
+    std::size_t scopeText(int which, char* buf, std::size_t cap) override;
     bool lookupValue(const LookupRequest& request, std::uint8_t* out, std::size_t cap) override;
     std::string_view defaultIndexExtension() override;
 

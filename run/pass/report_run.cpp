@@ -329,8 +329,9 @@ void ReportRun::RunRecordPass() {
                 // blame the output file.
                 ReportReadError(engineCode_);
                 runState_ = kStopped;
-            } else if (settings_.blankReportWithoutRecords)
+            } else if (settings_.blankReportWithoutRecords) {
                 OutputBlankReport();
+            }
             continue;
         }
         recordInHand_ = true;

@@ -167,5 +167,22 @@ TEST_F(ModelServicesTest, TableNamesAndLastWrite) {
     EXPECT_EQ(readI32(eval("LUPDATE()").dest), kz::kBlankDate);
 }
 
+// LOSCOPE() and HISCOPE() give the master table's scope as text: the
+// record numbers of a closed range, nothing for an open side.
+TEST_F(ModelServicesTest, ScopeTextsOfTheMasterTable) {
+    model.Slot(0)->recordCount = 12;
+    EXPECT_EQ(eval("LOSCOPE()").text(), "");
+    EXPECT_EQ(eval("HISCOPE()").text(), "");
+    model.scope.lowRecord = 5;
+    model.scope.highRecord = 7;
+    const Result low = eval("LOSCOPE()");
+    EXPECT_EQ(low.rc, 0);
+    EXPECT_EQ(low.text(), "5");
+    EXPECT_EQ(eval("HISCOPE()").text(), "7");
+    // A high end at the last record is the table's end.
+    model.scope.highRecord = 12;
+    EXPECT_EQ(eval("HISCOPE()").text(), "");
+}
+
 }  // namespace
 }  // namespace kz::expr

@@ -180,39 +180,41 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
     EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}4]"), std::string::npos) << cells;
 }
 
-// A read that fails mid-run is told in the engine's words, naming the
-// table that could not be read or the link that found no record, not as a
-// bare error number.
+// A read that fails, at the first record or mid-run, is told in the
+// engine's words, naming the table that could not be read or the link that
+// found no record, not as a bare error number.
 TEST_F(ModelRun, AFailedReadNamesItsTable) {
     struct Host : RunHost {
         std::vector<std::string> texts;
         void message(unsigned, const std::string& text) override { texts.push_back(text); }
     };
+    // The failing record is the last, or the very first one read.
     struct Case {
         const char* what;
         std::uint8_t noMatch;
+        bool first;
         const char* text;
         std::size_t cut;  // bytes cut from the table's end
     } const cases[] = {
-        {"a customer without a record ends the run", kz::kRelNoMatchTerminate,
-         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C", 0},
-        // (two of the four records are there, the third only in part)
-        {"the table ends before its last record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 11 + 6},
-        // The very first read fails: no page was made, and the run must
-        // still say why rather than stop without a word.
-        {"the table ends within its first record", kz::kRelNoMatchBlank, "Cannot read ORDERS database", 1 + 3 * 11 + 6},
+        {"a customer without a record ends the run", kz::kRelNoMatchTerminate, false,
+         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
+        {"the first record's customer has no record", kz::kRelNoMatchTerminate, true,
+         "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
+        {"the table ends before its last record", kz::kRelNoMatchBlank, false, "Cannot read ORDERS database"},
+        {"the table ends in its first record", kz::kRelNoMatchBlank, true, "Cannot read ORDERS database"},
     };
-    const std::string whole = kz::test::readFile(dir / "ORDERS.DBF");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         noMatch = c.noMatch;
+        std::vector<std::string> rows = {"A    10.00", "A     5.50", "B     7.25", "C     1.00"};
+        if (c.first && c.noMatch == kz::kRelNoMatchTerminate) rows = {"C     1.00", "A    10.00"};
+        std::string bytes = tableOf({{"CUST", 'C', 2, 0}, {"AMOUNT", 'N', 8, 2}}, rows);
+        // A cut table: two of the four records are there and the third
+        // only in part, or the first only in part.
+        if (c.noMatch == kz::kRelNoMatchBlank) bytes.resize(bytes.size() - 1 - (c.first ? 4 * 11 - 6 : 11 + 6));
+        kz::test::writeFile(dir / "ORDERS.DBF", bytes);
         writeReport();
         ASSERT_FALSE(HasFatalFailure());
-        if (c.cut != 0) {
-            std::string bytes = whole;
-            bytes.resize(bytes.size() - c.cut);
-            kz::test::writeFile(dir / "ORDERS.DBF", bytes);
-        }
         CKzDoc doc;
         kz::CKzComposite* model = new kz::CKzComposite();
         doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
