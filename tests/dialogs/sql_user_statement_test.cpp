@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/fields/calc_definition.h"
 #include "dialogs/sql/master_table_sql.h"
 #include "dialogs/sql/master_table_sql_dialog.h"
 #include "dialogs/sql/sql_commands.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
+#include "document/sql_calculations.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
@@ -151,6 +153,20 @@ TEST_P(SqlUserStatement, TheMenusStatementEditorCancelsOrApplies) {
     EXPECT_EQ(tables.userStatement(), "select order_id, cust_id, total from orders where total > 100");
     EXPECT_TRUE(hasField("cust_id"));
     EXPECT_TRUE(doc.modified);
+}
+
+// The statement is the user's: no column text of a calculation can go into
+// it, so SQLEXP() is refused where it is written, and the calculation is
+// not made.
+TEST_P(SqlUserStatement, ACalculationWithSqlexpIsRefused) {
+    doc::installSqlDefinitionChecks(model);
+    Answers a;
+    fields::CalcDefinition def(model, fields::EditorMode::Calculation, a);
+    std::string text = "SQLEXP('order_id + 1')";
+    EXPECT_FALSE(def.run(true, "PLUSONE", text));
+    EXPECT_EQ(a.shown, std::vector<std::string>{"The SQLEXP() function is not supported in user-SQL reports."});
+    EXPECT_EQ(model.FindFieldByName("PLUSONE"), nullptr);
+    EXPECT_FALSE(doc.modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlUserStatement, ::testing::ValuesIn(test::sqlDatabases()),
