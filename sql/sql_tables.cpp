@@ -262,12 +262,12 @@ EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot
         for (FieldEntry* e = m.firstNewField; e; e = e->next) {
             if (e->name.empty()) {
                 lastError_ = userSqlErrorText(UserSqlError::MissingResultName);
-                return fail(EngineError::CannotOpenTable);
+                return fail(EngineError::MissingResultName);
             }
             for (FieldEntry* f = e->next; f; f = f->next) {
                 if (strcasecmp(f->name.c_str(), e->name.c_str()) == 0) {
                     lastError_ = userSqlErrorText(UserSqlError::DuplicateResultName, e->name);
-                    return fail(EngineError::CannotOpenTable);
+                    return fail(EngineError::DuplicateResultName);
                 }
             }
         }

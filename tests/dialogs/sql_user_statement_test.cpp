@@ -155,6 +155,30 @@ TEST_P(SqlUserStatement, TheMenusStatementEditorCancelsOrApplies) {
     EXPECT_TRUE(doc.modified);
 }
 
+// A result-name list that cannot name the columns says so, once, whether
+// the statement makes a new report or replaces a report's statement.
+TEST_P(SqlUserStatement, AResultNameErrorIsTheOneMessage) {
+    struct Case {
+        const char* statement;
+        const char* message;
+    };
+    for (const Case& c : {Case{"define reportview V (A, , B) as select order_id, cust_id, total from orders",
+                               "Missing result table field name"},
+                          Case{"define reportview V (A, a) as select order_id, cust_id from orders",
+                               "Duplicate result table field name: 'A'"}}) {
+        Answers a;
+        EXPECT_FALSE(sqlStatementOk(doc, model, tables, c.statement, a).accepted);
+        EXPECT_EQ(a.shown, std::vector<std::string>{c.message}) << c.statement;
+        EXPECT_EQ(tables.userStatement(), kStatement);
+    }
+    for (const Case& c : {Case{"define reportview V (A, , B) as select order_id, cust_id, total from orders",
+                               "Missing result table field name"}}) {
+        shown.clear();
+        EXPECT_EQ(makeNewSqlReport(doc, doc::NewReportMode::Instant, std::string(), c.statement), Outcome::Failed);
+        EXPECT_EQ(shown, std::vector<std::string>{c.message}) << c.statement;
+    }
+}
+
 // The statement is the user's: no column text of a calculation can go into
 // it, so SQLEXP() is refused where it is written, and the calculation is
 // not made.
