@@ -71,9 +71,11 @@ Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& m
             int slot = -1;
             const kz::EngineError code = model->source().openTable(path, slot, true, nullptr);
             if (code != kz::EngineError::Ok) {
-                doc.MessageDialog(kz::kMsgError,
-                                  kz::formatMessage("%s: %s", {std::string_view(masterPath),
-                                                               std::string_view(model->GetEngineErrorText(code))}));
+                // A code without a text of its own is said by the caller,
+                // which has the data layer's word on it.
+                if (const std::string why = model->GetEngineErrorText(code); !why.empty())
+                    doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(masterPath),
+                                                                                  std::string_view(why)}));
                 return Outcome::Failed;
             }
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expr/builtins/builtin_table.h"
+#include "expr/compile/compile.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/run/code_format.h"
 #include "model/composite.h"
@@ -301,6 +302,11 @@ std::string reportStatementText(CKzComposite& model, sql::BuildMode mode) {
 }
 
 void installSqlDefinitionChecks(CKzComposite& model) {
+    // A user's own statement takes no column text from a calculation.
+    expr::compileState(model).userSqlStatement = [&model] {
+        const sql::SqlTables* tables = sql::SqlTables::of(model);
+        return tables && !tables->userStatement().empty();
+    };
     expr::FieldUseQueries& uses = expr::fieldUseQueries(model);
     uses.translatesToSql = [&model](const std::vector<std::uint8_t>& /*code*/, const FieldEntry& entry) {
         // Only a join needs a calculation's SQL text.

@@ -76,6 +76,8 @@ unsigned engineErrorTextId(EngineError code) {
     case E::InvalidHighScope: return kStrEngInvalidHighScope;
     case E::ScopeLowAboveHigh: return kStrEngScopeLowAboveHigh;
     case E::RecordScopeRange: return kStrEngRecordScopeRange;
+    case E::MissingResultName:
+    case E::DuplicateResultName: return 0;
     default: return kStrEngCannotReadNamedDatabase;
     }
 }

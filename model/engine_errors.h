@@ -79,6 +79,10 @@ enum class EngineError : std::int32_t {
     InvalidHighScope = 3218,
     ScopeLowAboveHigh = 3219,
     RecordScopeRange = 3220,
+    // A user statement's result-name list names a column with nothing, or
+    // two alike: the SQL layer says which (no text here).
+    MissingResultName = 3239,
+    DuplicateResultName = 3240,
 };
 
 // The code's number, as stored and shown.
@@ -88,7 +92,8 @@ constexpr std::int32_t engineErrorNumber(EngineError code) { return static_cast<
 // NotRaised3097, IndexKind8 and TotalsSortSetup.
 bool isSilentEngineError(EngineError code);
 
-// The string-table id of a code's own text, or 0 for a silent code. Codes
+// The string-table id of a code's own text, or 0 for a silent code and for
+// one whose layer says its own text (the result names). Codes
 // without a text of their own answer the default text's id
 // (kStrEngCannotReadNamedDatabase, "Cannot read %s database").
 unsigned engineErrorTextId(EngineError code);

@@ -75,8 +75,11 @@ int CKzComposite::ShowEngineErrorFor(const std::function<int(std::string_view)>&
 }
 
 bool CKzComposite::IsUnrecoverableOpenError(EngineError code) {
+    // A statement whose result names clash may be written again as one
+    // the server refused.
     return code != EngineError::CannotOpenTable && code != EngineError::CannotOpenIndex &&
-           code != EngineError::CannotOpenText;
+           code != EngineError::CannotOpenText && code != EngineError::MissingResultName &&
+           code != EngineError::DuplicateResultName;
 }
 
 std::string CKzComposite::RunErrorText(EngineError code) {

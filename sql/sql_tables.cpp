@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t kMaxCharWidth = 512;  // what a table field's value buffer holds
 constexpr std::size_t kMaxBoundText = 8001;
+constexpr std::size_t kMaxColumnName = 129;  // longer names are cut
 
 void putDouble(std::uint8_t* at, double d) { std::memcpy(at, &d, sizeof d); }
 // A number exactly, as a text to compare.
@@ -267,12 +268,12 @@ EngineError SqlTables::openTable(std::string& path, int& slotIndex, bool newSlot
         for (FieldEntry* e = m.firstNewField; e; e = e->next) {
             if (e->name.empty()) {
                 lastError_ = userSqlErrorText(UserSqlError::MissingResultName);
-                return fail(EngineError::CannotOpenTable);
+                return fail(EngineError::MissingResultName);
             }
             for (FieldEntry* f = e->next; f; f = f->next) {
                 if (strcasecmp(f->name.c_str(), e->name.c_str()) == 0) {
                     lastError_ = userSqlErrorText(UserSqlError::DuplicateResultName, e->name);
-                    return fail(EngineError::CannotOpenTable);
+                    return fail(EngineError::DuplicateResultName);
                 }
             }
         }
@@ -342,7 +343,8 @@ EngineError SqlTables::describeInto(int idx, const std::string& statement, const
         std::string name = static_cast<std::size_t>(c - 1) < names.size() ? names[static_cast<std::size_t>(c - 1)]
                                                                           : session_.toAnsi(col.name);
         if (name.empty() && names.size() < static_cast<std::size_t>(c)) name = "Col" + std::to_string(c);
-        if (name.size() > 32) name.resize(32);
+        // The data source's own name: the statement names the column by it.
+        if (name.size() > kMaxColumnName) name.resize(kMaxColumnName);
         e->name = name;
         typeNames_[e] = session_.toAnsi(col.typeName);
         e->fieldFlags = kFfUsed;

@@ -219,7 +219,7 @@ void analyzeCode(CKzComposite& model, const std::uint8_t* code, CodeAnalysis& ou
                 udfFlagsSet |= 0x1000;
             } else if (fn == FnSqlexp && cs.sqlEdition) {
                 std::string derived;
-                if (cs.userSqlStatement)
+                if (cs.userSqlStatement && cs.userSqlStatement())
                     out.error = kErrSqlExpUserSql;
                 else if (udfId)
                     out.error = kErrSqlExpInUdf;

@@ -91,12 +91,13 @@ struct CompileState {
     bool sqlEdition = false;
     // SQL edition: the kind of expression being compiled (1 and 2 the
     // calculation kinds, 4 parameters and the others), whether the report's
-    // SQL statement is the user's own, the data layer's SQLEXP() check, and
+    // SQL statement is the user's own (the data layer answers, unset: no),
+    // the data layer's SQLEXP() check, and
     // the analysis mode (bit 0x01 check the SQLEXP() text, 0x04 a
     // calculation kind; the record model's re-analysis of stored code uses
     // 2). The declared type is the entry's type before the compilation.
     int sqlKind = 4;
-    bool userSqlStatement = false;
+    std::function<bool()> userSqlStatement;
     SqlExpCheck sqlExpCheck;
     int analysisMode = 2;
     std::uint32_t declaredType = 0;

@@ -349,6 +349,34 @@ TEST_P(SqlTableDialogs, ShowSqlSelectsOnlyTheColumnsTheReportReads) {
     EXPECT_EQ(shown.find("\"memo\""), std::string::npos) << shown;
 }
 
+// ISNULL() reads its field as much as any other use does: the column goes
+// into the statement, and the master table cannot be cleared under it.
+TEST_P(SqlTableDialogs, IsnullCountsAsAUseOfItsField) {
+    expr::FieldDefinitionRequest req;
+    req.name = "NOMEMO";
+    // (KZ(): the engine computes it, the data source only delivers memo)
+    req.expression = "KZ(IIF(ISNULL(MEMO), 1, 0))";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(model, req, affected), 0);
+    expr::applyFieldDefinition(model, req);
+    doc.sortFields[0] = model.GetFieldIndex(req.entry);
+    doc.sortDirections[0] = 1;
+    std::string shown;
+    whenModal("DShowSQL", [&](QDialog* d) {
+        shown = qobject_cast<QPlainTextEdit*>(ui::dialogItem(d, 201))->toPlainText().toStdString();
+        click(d, 1);
+    });
+    EXPECT_TRUE(showSqlStatement(nullptr, doc, model));
+    EXPECT_NE(shown.find("\"memo\""), std::string::npos) << shown;
+    bool clearEnabled = true;
+    whenModal("SqlDatabase", [&](QDialog* d) {
+        clearEnabled = ui::dialogItem(d, 226)->isEnabled();
+        click(d, 2);
+    });
+    EXPECT_FALSE(runSqlMasterTableDialog(nullptr, doc, model, session()));
+    EXPECT_FALSE(clearEnabled);
+}
+
 // A data source without tables: the notice names it and its database under
 // the program's window title, and its Cancel ends the table list.
 TEST(SqlNoTables, TheNoticeNamesTheDataSourceUnderTheProgramsTitle) {

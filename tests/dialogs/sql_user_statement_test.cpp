@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/fields/calc_definition.h"
 #include "dialogs/sql/master_table_sql.h"
 #include "dialogs/sql/master_table_sql_dialog.h"
 #include "dialogs/sql/sql_commands.h"
 #include "document/kz_doc.h"
 #include "document/report_codec.h"
+#include "document/sql_calculations.h"
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/dialogs/message_sink.h"
@@ -151,6 +153,44 @@ TEST_P(SqlUserStatement, TheMenusStatementEditorCancelsOrApplies) {
     EXPECT_EQ(tables.userStatement(), "select order_id, cust_id, total from orders where total > 100");
     EXPECT_TRUE(hasField("cust_id"));
     EXPECT_TRUE(doc.modified);
+}
+
+// A result-name list that cannot name the columns says so, once, whether
+// the statement makes a new report or replaces a report's statement.
+TEST_P(SqlUserStatement, AResultNameErrorIsTheOneMessage) {
+    struct Case {
+        const char* statement;
+        const char* message;
+    };
+    for (const Case& c : {Case{"define reportview V (A, , B) as select order_id, cust_id, total from orders",
+                               "Missing result table field name"},
+                          Case{"define reportview V (A, a) as select order_id, cust_id from orders",
+                               "Duplicate result table field name: 'A'"}}) {
+        Answers a;
+        EXPECT_FALSE(sqlStatementOk(doc, model, tables, c.statement, a).accepted);
+        EXPECT_EQ(a.shown, std::vector<std::string>{c.message}) << c.statement;
+        EXPECT_EQ(tables.userStatement(), kStatement);
+    }
+    for (const Case& c : {Case{"define reportview V (A, , B) as select order_id, cust_id, total from orders",
+                               "Missing result table field name"}}) {
+        shown.clear();
+        EXPECT_EQ(makeNewSqlReport(doc, doc::NewReportMode::Instant, std::string(), c.statement), Outcome::Failed);
+        EXPECT_EQ(shown, std::vector<std::string>{c.message}) << c.statement;
+    }
+}
+
+// The statement is the user's: no column text of a calculation can go into
+// it, so SQLEXP() is refused where it is written, and the calculation is
+// not made.
+TEST_P(SqlUserStatement, ACalculationWithSqlexpIsRefused) {
+    doc::installSqlDefinitionChecks(model);
+    Answers a;
+    fields::CalcDefinition def(model, fields::EditorMode::Calculation, a);
+    std::string text = "SQLEXP('order_id + 1')";
+    EXPECT_FALSE(def.run(true, "PLUSONE", text));
+    EXPECT_EQ(a.shown, std::vector<std::string>{"The SQLEXP() function is not supported in user-SQL reports."});
+    EXPECT_EQ(model.FindFieldByName("PLUSONE"), nullptr);
+    EXPECT_FALSE(doc.modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlUserStatement, ::testing::ValuesIn(test::sqlDatabases()),

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override {
         compileState(m.model).sqlExpCheck = nullptr;
-        compileState(m.model).userSqlStatement = false;
+        compileState(m.model).userSqlStatement = nullptr;
         setCompilerEdition(m.model, Edition::Xbase);
     }
 };
@@ -60,7 +60,7 @@ TEST_F(SqlEditionTest, SqlExpStandsAloneAndTakesTheDeclaredType) {
         {"SQLEXP('bad')", false, 777, 777},
     };
     for (const auto& c : cases) {
-        compileState(m.model).userSqlStatement = c.userSql;
+        compileState(m.model).userSqlStatement = [user = c.userSql] { return user; };
         checkAnswer = c.answer;
         Compiled r = m.compile(c.text, calc);
         EXPECT_EQ(r.error, c.code) << c.text;

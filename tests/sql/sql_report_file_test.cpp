@@ -627,6 +627,56 @@ TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
     EXPECT_EQ(native, "date") << lines[date];
 }
 
+// A report view whose result names clash when the report is read (its
+// table gained a column named as one of the view's names) is a statement
+// the designer's user may write again, as one that fails on the server.
+TEST(SqlReportFileResultNames, AClashWhileReadingOffersTheStatementAgain) {
+    test::TempDir dir;
+    const std::string database = (dir / "names.sqlite").string();
+    auto sqlite = [&](const std::string& sql) {
+        return std::system(("sqlite3 '" + database + "' '" + sql + "'").c_str());
+    };
+    ASSERT_EQ(sqlite("create table u (uid integer, tid integer); insert into u values (10, 1);"), 0);
+    test::writeFile(dir / "odbc.ini", "[KzResultNames]\nDriver=SQLite3\nDatabase=" + database + "\n");
+    const test::OdbcIniForTest privateIni((dir / "odbc.ini").string());
+    const auto file = dir / "view.kqd";
+    struct Report {
+        CKzComposite model;
+        SqlTables& tables = SqlTables::attach(model);
+        CKzDoc doc;
+        Report() {
+            doc.edition = Edition::Sql;
+            doc.SetRecordModel(&model, nullptr);
+            model.host = &doc;
+        }
+    };
+    {
+        Report r;
+        ASSERT_EQ(r.tables.session().ConnectDataSource("KzResultNames", false), 1) << r.tables.session().lastError();
+        r.tables.session().SetCurrentDataSource("KzResultNames");
+        r.doc.NewEmptyReport();
+        ASSERT_TRUE(r.tables.SetUserStatement("define reportview V (a) as select * from u", false, nullptr));
+        std::string path;
+        int master = -1;
+        ASSERT_EQ(r.model.source().openTable(path, master, true, nullptr), EngineError::Ok) << r.tables.lastError();
+        ASSERT_EQ(r.doc.BuildInstantReport(), Outcome::Done);
+        ASSERT_EQ(r.doc.SaveReportFile(file), Outcome::Done);
+    }
+    ASSERT_EQ(sqlite("alter table u add column A integer;"), 0);
+    Report r;
+    Chooser chooser;
+    chooser.answer = "define reportview V (a) as select uid, tid from u";
+    r.tables.setTableChooser(chooser);
+    ScriptedAnswers asked;
+    asked.answers = {{"Change SELECT", kIdYes}};
+    ASSERT_EQ(r.doc.OpenReportFile(file), Outcome::Done) << ::testing::PrintToString(asked.texts);
+    // (this chooser keeps reports to their own data source: no other is offered)
+    EXPECT_EQ(asked.texts,
+              (std::vector<std::string>{"Change SELECT statement?", "Duplicate result table field name: 'a'"}));
+    EXPECT_EQ(r.tables.userStatement(), *chooser.answer);
+    EXPECT_TRUE(r.doc.modified);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportFile, ::testing::ValuesIn(test::sqlDatabases()),
                          [](const auto& info) { return info.param.name(); });
 

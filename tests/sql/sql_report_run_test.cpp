@@ -567,6 +567,37 @@ TEST_P(SqlReportRun, AParameterInTheQueryIsSentBesideTheStatement) {
     }
 }
 
+// A column named with more than 32 characters keeps its whole name: the
+// statement names the column the data source has.
+TEST(SqlLongColumnName, IsSelectedByItsWholeName) {
+    test::TempDir dir;
+    const std::string database = (dir / "long.sqlite").string();
+    const std::string column = "order_total_before_the_discount_of_the_year";  // 43 characters
+    ASSERT_EQ(std::system(("sqlite3 '" + database + "' 'create table t (id integer, " + column +
+                           " integer); insert into t values (1, 4242);'")
+                              .c_str()),
+              0);
+    test::writeFile(dir / "odbc.ini", "[KzLongNames]\nDriver=SQLite3\nDatabase=" + database + "\n");
+    const test::OdbcIniForTest privateIni((dir / "odbc.ini").string());
+    doctest::MessageRecorder messages;
+    CKzComposite model;
+    SqlTables& tables = sqlEditionModel(model);
+    ASSERT_EQ(tables.session().ConnectDataSource("KzLongNames", false), 1) << tables.session().lastError();
+    tables.session().SetCurrentDataSource("KzLongNames");
+    CKzDoc doc;
+    const Printed printed = runReport(
+        doc, model,
+        [&](CKzDoc& d, CKzComposite& m) {
+            const int total = fieldNamed(m, column.c_str());
+            ASSERT_GE(total, 0);
+            place(d, m, total, 5, 0);
+        },
+        "t");
+    EXPECT_NE(tables.passStatement().find("\"" + column + "\""), std::string::npos) << tables.passStatement();
+    EXPECT_NE(printed.log.find("4242"), std::string::npos) << printed.log;
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SqlReportRun, ::testing::ValuesIn(test::sqlDatabases()),
                          [](const auto& info) { return info.param.name(); });
 
