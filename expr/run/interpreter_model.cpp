@@ -216,7 +216,7 @@ bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* 
         double v = 0;
         if (std::from_chars(p, e, v).ec != std::errc()) v = 0;
         writeDouble(out, v);
-    } else if (found.valueKind == 0) {
+    } else if (found.valueKind == 0 || found.valueKind == 16) {
         std::size_t n = found.text.size() < cap - 1 ? found.text.size() : cap - 1;
         std::memcpy(out, found.text.data(), n);
     } else {
