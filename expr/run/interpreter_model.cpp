@@ -209,7 +209,10 @@ bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* 
     kz::LookupResult& found = work_->found;
     if (tables->LookupValue(where, fieldName, request.keyKind, key, found) != 0) return false;
     std::memset(out, 0, cap);
-    if (found.valueKind == 0 && request.wantNumber) {
+    if (found.valueKind == 16 && request.wantNumber) {
+        // A date-time's binary words are no number text.
+        writeDouble(out, 0);
+    } else if (found.valueKind == 0 && request.wantNumber) {
         const char* p = found.text.data();
         const char* e = p + found.text.size();
         while (p < e && (*p == ' ' || *p == '+')) ++p;

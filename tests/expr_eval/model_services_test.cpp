@@ -198,6 +198,8 @@ TEST_F(ModelServicesTest, DateTimeLookupReadsTheStoredWords) {
     EXPECT_DOUBLE_EQ(readDouble(r.dest + 4), 1e6);  // 999 ms round up to a second
     EXPECT_EQ(eval("ISBLANK(DTLOOKUP(\"C3\", \"STAMP\", \"stamps\", \"stampkey.ndx\"))").dest[0], 1);
     EXPECT_EQ(eval("ISBLANK(DTLOOKUP(\"ZZ\", \"STAMP\", \"stamps\", \"stampkey.ndx\"))").dest[0], 1);
+    // The words are no number text.
+    EXPECT_DOUBLE_EQ(eval("NLOOKUP(\"A1\", \"STAMP\", \"stamps\", \"stampkey.ndx\")").number(), 0);
 }
 
 TEST_F(ModelServicesTest, TableNamesAndLastWrite) {
