@@ -1404,7 +1404,16 @@ void storeModelIntoContent(CKzDoc& doc, kz::CKzComposite& model) {
         } else if (e.isTotal()) {
             std::string condition = e.totalCondText;
             while (!condition.empty() && condition.back() == ' ') condition.pop_back();
-            const std::int32_t condKind = condition.empty() ? 0 : static_cast<std::int32_t>(kz::kFfLogical);
+            // The condition is kept with the type it gives (a text has no
+            // type bit): a reopen asks for the condition to be edited when
+            // it no longer gives that type.
+            std::int32_t condKind = 0;
+            if (!condition.empty())
+                condKind = static_cast<std::int32_t>(
+                    e.totalCondCode.empty()
+                        ? kz::kFfLogical
+                        : model.expressions().analyzeCode(model, e.totalCondCode, nullptr).resultType &
+                              kz::kFfTypeMask);
             entryRecords.push_back({TotalItem{p, e.sourceIndex, e.totalKind, e.totalLevel, e.evalLevel, condKind,
                                               condition, e.name, e.description.str()},
                                     true});

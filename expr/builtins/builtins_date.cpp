@@ -786,10 +786,18 @@ int evalDtlookup() {
         i.pushDateTime(kz::kBlankDate, kz::kBlankNumber);
         return 0;
     }
-    std::int32_t julian = readI32(out);
-    std::int32_t ms = readI32(out + 4);
-    double time = double((std::int64_t(ms) + 1) / 1000) * 1000000.0;
-    i.pushDateTime(julian - kz::kJulianOffset, time);
+    std::uint32_t julian = std::uint32_t(readI32(out));
+    std::uint32_t ms = std::uint32_t(readI32(out + 4));
+    // As a table's own date-time field reads: both words zero are an empty
+    // field, a julian day beyond what a day number holds an invalid date.
+    if (julian == 0 && ms == 0) {
+        i.pushDateTime(kz::kBlankDate, kz::kBlankNumber);
+        return 0;
+    }
+    std::int64_t day = std::int64_t(julian) - kz::kJulianOffset;
+    bool inRange = day > std::int64_t(kz::kBlankDate) && day < std::int64_t(kz::kInvalidDate);
+    double time = double((std::uint64_t(ms) + 1) / 1000) * 1000000.0;
+    i.pushDateTime(inRange ? std::int32_t(day) : kz::kInvalidDate, time);
     return 0;
 }
 

@@ -219,14 +219,17 @@ bool ModelEvalServices::lookupValue(const LookupRequest& request, std::uint8_t* 
     kz::LookupResult& found = work_->found;
     if (tables->LookupValue(where, fieldName, request.keyKind, key, found) != 0) return false;
     std::memset(out, 0, cap);
-    if (found.valueKind == 0 && request.wantNumber) {
+    if (found.valueKind == 16 && request.wantNumber) {
+        // A date-time's binary words are no number text.
+        writeDouble(out, 0);
+    } else if (found.valueKind == 0 && request.wantNumber) {
         const char* p = found.text.data();
         const char* e = p + found.text.size();
         while (p < e && (*p == ' ' || *p == '+')) ++p;
         double v = 0;
         if (std::from_chars(p, e, v).ec != std::errc()) v = 0;
         writeDouble(out, v);
-    } else if (found.valueKind == 0) {
+    } else if (found.valueKind == 0 || found.valueKind == 16) {
         std::size_t n = found.text.size() < cap - 1 ? found.text.size() : cap - 1;
         std::memcpy(out, found.text.data(), n);
     } else {

@@ -603,3 +603,34 @@ TEST_F(ModelLoad, AQueryOnAnUnplacedFieldSurvivesSaveAndReopen) {
     });
     EXPECT_EQ(compared, std::vector<std::string>{"AMOUNT"});
 }
+
+// A total condition of any result type (a text, a number, a date as well as
+// a logical) is saved with the type it has, so the reopened report takes it
+// without asking for it to be edited.
+TEST_F(ModelLoad, TotalConditionsOfEveryTypeSurviveSaveAndReopen) {
+    c.items.push_back({DataFieldItem{stored(0, 0), "NAME"}});
+    c.items.push_back({DataFieldItem{stored(1, kz::kFfNumeric), "AMOUNT"}});
+    const char* conditions[][2] = {
+        {"TEXT", "IIF(AMOUNT>5,\"yes\",\"  \")"}, {"NUMBER", "AMOUNT-5"}, {"DATE", "DUE"}, {"LOGIC", "AMOUNT>5"}};
+    std::uint32_t number = 10;
+    for (const auto& [name, condition] : conditions)
+        c.items.push_back({TotalItem{stored(number++, kz::kFfNumeric), 1, 1, 255, 252, 0, condition, name, ""}});
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    ASSERT_EQ(loadContentIntoModel(doc, model).outcome, kz::Outcome::Done);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    storeModelIntoContent(doc, model);
+
+    const Bytes bytes = encodeReport(c, Encoding::Storage, nullptr);
+    MemoryRecordSource src(bytes.data(), bytes.size());
+    CKzDoc reopened;
+    reopened.NewEmptyReport();
+    ASSERT_EQ(decodeReport(src, Encoding::Storage, &reopened.content).status, DecodeStatus::Ok);
+    kz::CKzComposite model2;
+    kz::XbaseTables::attach(model2);
+    ASSERT_EQ(loadContentIntoModel(reopened, model2).outcome, kz::Outcome::Done);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    int compiled = 0;
+    for (const auto& f : model2.fields) compiled += f->isTotal() && !f->totalCondCode.empty() ? 1 : 0;
+    EXPECT_EQ(compiled, 4);
+}

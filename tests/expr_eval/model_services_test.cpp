@@ -3,6 +3,7 @@
 // day of a table's last write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/ndx_builder.h"
 #include "model/table_slot.h"
 #include "xbase/xbase_tables.h"
 
@@ -145,6 +147,59 @@ TEST_F(ModelServicesTest, LookupTextInTheTablesOwnCodePage) {
         EXPECT_EQ(eval("TRIM(CLOOKUP(96, \"CITY\", \"Test2\", \"test2age.ntx\"))").text(), c.city)
             << "mark " << static_cast<int>(c.mark);
     }
+}
+
+// A date-time field holds a julian day and milliseconds as binary words:
+// they reach DTLOOKUP as stored, whatever code page the table is marked
+// with (bytes of 0x80 and above included); both words zero are an empty
+// field.
+TEST_F(ModelServicesTest, DateTimeLookupReadsTheStoredWords) {
+    kz::test::TempDir dir;
+    auto le32 = [](std::string& s, std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s[at + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    };
+    // A Visual FoxPro table: KEY C(4), STAMP T(8); no code page mark.
+    const std::size_t headerLength = 32 + 2 * 32 + 1 + 263, recordLength = 13;
+    std::string table(headerLength, '\0');
+    table[0] = '\x30';
+    le32(table, 4, 3);
+    table[8] = static_cast<char>(headerLength & 0xFF);
+    table[9] = static_cast<char>(headerLength >> 8);
+    table[10] = static_cast<char>(recordLength);
+    std::memcpy(table.data() + 32, "KEY", 3);
+    table[32 + 11] = 'C';
+    table[32 + 16] = 4;
+    std::memcpy(table.data() + 64, "STAMP", 5);
+    table[64 + 11] = 'T';
+    table[64 + 16] = 8;
+    table[96] = '\x0D';
+    const std::int32_t day = kz::dayFromYmd(2021, 3, 14);
+    const std::int32_t words[][2] = {
+        {kz::julianFromDay(day), (15 * 3600 + 9 * 60 + 26) * 1000}, {kz::julianFromDay(day), 999}, {0, 0}};
+    const char* keys[] = {"A1  ", "B2  ", "C3  "};
+    for (int r = 0; r < 3; ++r) {
+        std::string record(recordLength, ' ');
+        std::memcpy(record.data() + 1, keys[r], 4);
+        le32(record, 5, words[r][0]);
+        le32(record, 9, words[r][1]);
+        table += record;
+    }
+    table += '\x1A';
+    kz::test::writeFile(dir / "stamps.dbf", table);
+    kz::test::writeFile(dir / "stampkey.ndx", kz::test::buildNdx({{"A1", 0, 1}, {"B2", 0, 2}, {"C3", 0, 3}}, 4, false));
+    model.Slot(0)->path = (dir / "master.dbf").string();
+
+    Result r = eval("DTLOOKUP(\"A1\", \"STAMP\", \"stamps\", \"stampkey.ndx\")");
+    EXPECT_EQ(readI32(r.dest), day);
+    EXPECT_DOUBLE_EQ(readDouble(r.dest + 4), (15 * 3600 + 9 * 60 + 26) * 1e6);
+    r = eval("DTLOOKUP(\"B2\", \"STAMP\", \"stamps\", \"stampkey.ndx\")");
+    EXPECT_EQ(readI32(r.dest), day);
+    EXPECT_DOUBLE_EQ(readDouble(r.dest + 4), 1e6);  // 999 ms round up to a second
+    EXPECT_EQ(eval("ISBLANK(DTLOOKUP(\"C3\", \"STAMP\", \"stamps\", \"stampkey.ndx\"))").dest[0], 1);
+    EXPECT_EQ(eval("ISBLANK(DTLOOKUP(\"ZZ\", \"STAMP\", \"stamps\", \"stampkey.ndx\"))").dest[0], 1);
+    // The words are no number text.
+    EXPECT_DOUBLE_EQ(eval("NLOOKUP(\"A1\", \"STAMP\", \"stamps\", \"stampkey.ndx\")").number(), 0);
 }
 
 TEST_F(ModelServicesTest, TableNamesAndLastWrite) {

@@ -174,6 +174,7 @@ bool LookupTables::openEntry(Entry& e, const LookupRequest& request, const std::
             case 'N': e.valueKind = 1; break;
             case 'I': e.valueKind = 2; break;
             case 'Y': e.valueKind = 4; break;
+            case 'T': e.valueKind = 16; break;
             default: e.valueKind = 0; break;
             }
             // A field that reaches past the record is a damaged table.
@@ -246,6 +247,10 @@ int LookupTables::seekAndRead(Entry& e, const std::string& sought, LookupResult&
                 value.number = v;
                 break;
             }
+            case 16:
+                // Binary words: no code page applies to them.
+                value.text = bytes;
+                break;
             default: {
                 // Text in the page the table's own header names.
                 std::uint8_t mark = 0;

@@ -29,10 +29,11 @@ struct LookupRequest {
     std::string tagName;
 };
 
-// What a look-up found: valueKind 0 the field's bytes as stored (text,
-// dates as their 8 digits, logicals as their letter); other kinds a number.
+// What a look-up found: valueKind 0 the field's text (dates as their 8
+// digits, logicals as their letter), 16 a date-time's two binary words as
+// stored; other kinds a number.
 struct LookupResult {
-    int valueKind = 0;  // 0 text, 1 numeric text, 2 integer, 4 currency, 8 double
+    int valueKind = 0;  // 0 text, 1 numeric text, 2 integer, 4 currency, 8 double, 16 date-time
     std::string text;
     double number = 0;
 };
