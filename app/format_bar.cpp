@@ -66,6 +66,23 @@ bool FormatCommands::checked(int id) const {
     }
 }
 
+bool FormatCommands::mixed(int id) const {
+    const CKzDoc* doc = document_();
+    if (!doc || !doc->reportOpen) return false;
+    const SelectionFormatState s = selection_().formatState();
+    switch (id) {
+    case cmd::kBold: return s.textSelected > 0 && s.bold == CheckState::Mixed;
+    case cmd::kItalic: return s.textSelected > 0 && s.italic == CheckState::Mixed;
+    case cmd::kUnderscore: return s.textSelected > 0 && s.underline == CheckState::Mixed;
+    case cmd::kTrimFields: return s.textSelected > 0 && s.trim == CheckState::Mixed;
+    case cmd::kAlignLeft: return s.left == CheckState::Mixed;
+    case cmd::kAlignCentre: return s.centre == CheckState::Mixed && !s.allWrapped;
+    case cmd::kAlignRight: return s.right == CheckState::Mixed;
+    case cmd::kJustify: return s.justify == CheckState::Mixed;
+    default: return false;
+    }
+}
+
 void FormatCommands::act(int id) {
     CKzDoc* doc = document_();
     if (!doc) return;
@@ -94,6 +111,12 @@ void FormatCommands::act(int id) {
 FormatBar::FormatBar(std::function<CKzDoc*()> document, std::function<SelectionFormat&()> selection, QWidget* parent)
     : QToolBar(tr("Format Bar"), parent), document_(std::move(document)), selection_(std::move(selection)) {
     setObjectName("id59396");
+    // A button whose state differs across the selection (bold and plain
+    // objects) is drawn neither on nor off: sunk, over a hatched face.
+    setStyleSheet(
+        QStringLiteral("QToolButton[checkState=\"2\"] { border: 1px solid #8c8c8c; border-radius: 2px; background: "
+                       "qlineargradient(spread:repeat, x1:0, y1:0, x2:0.12, y2:0.12, stop:0 #ffffff, stop:0.5 #ffffff, "
+                       "stop:0.51 #c8c8c8, stop:1 #c8c8c8); }"));
     typeface_ = new QComboBox(this);
     typeface_->setObjectName("id20200");
     typeface_->setToolTip(tr("Typeface"));

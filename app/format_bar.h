@@ -24,6 +24,7 @@ public:
     bool handles(int id) const override;
     bool canAct(int id) const override;
     bool checked(int id) const override;
+    bool mixed(int id) const override;
     void act(int id) override;
 
 private:

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QStyle>
+#include <QToolButton>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -54,6 +56,20 @@
 namespace kz {
 
 namespace {
+
+// A button's check state as its bar draws it: 0 off, 1 on, 2 mixed (the
+// bar's style sheet gives the third its own face). Buttons are polished
+// again only when their state changes.
+void showCheckState(const QAction* a, int state) {
+    for (QObject* o : a->associatedObjects()) {
+        auto* button = qobject_cast<QToolButton*>(o);
+        if (!button || button->property("checkState").toInt() == state) continue;
+        button->setProperty("checkState", state);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+    }
+}
 
 // A menu text whose last word, after blanks, is its key ("... F1"): the
 // text, a tab, the key.
@@ -344,7 +360,11 @@ void CMainFrame::UpdateCommandStates() {
     if (!documentCommands_) return;
     for (const auto& [id, a] : actions_) {
         a->setEnabled(chain_.canAct(id));
-        if (a->isCheckable()) a->setChecked(chain_.checked(id));
+        if (a->isCheckable()) {
+            const bool mixed = chain_.mixed(id);
+            a->setChecked(!mixed && chain_.checked(id));
+            showCheckState(a, mixed ? 2 : a->isChecked() ? 1 : 0);
+        }
     }
     // Undo, Paste and Clear read what they would do.
     if (designView_)

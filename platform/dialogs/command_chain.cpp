@@ -18,6 +18,11 @@ bool CommandChain::checked(int id) const {
     return target && target->checked(id);
 }
 
+bool CommandChain::mixed(int id) const {
+    const CommandTarget* target = handler(id);
+    return target && target->mixed(id);
+}
+
 bool CommandChain::act(int id) {
     CommandTarget* target = handler(id);
     if (!target || !target->canAct(id)) return false;

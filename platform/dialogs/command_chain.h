@@ -17,6 +17,7 @@ public:
     CommandTarget* handler(int id) const;
     bool canAct(int id) const;
     bool checked(int id) const;
+    bool mixed(int id) const;
     // Carries the command out when it can act; answers whether it did.
     bool act(int id);
 

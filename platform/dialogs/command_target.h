@@ -18,6 +18,9 @@ public:
     virtual bool canAct(int /*id*/) const { return false; }
     // True when the command shows checked (a mode or a shown window).
     virtual bool checked(int /*id*/) const { return false; }
+    // True when the command's state differs across what it would act on
+    // (a selection of bold and plain objects): shown neither on nor off.
+    virtual bool mixed(int /*id*/) const { return false; }
     // Carries the command out; called only when canAct(id) answered true.
     virtual void act(int /*id*/) {}
 };

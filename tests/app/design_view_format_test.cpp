@@ -125,6 +125,23 @@ TEST_F(DesignViewFormat, BarChangesReachTheSavedReport) {
     EXPECT_EQ(run.alignment, kz::run::Alignment::Right);
 }
 
+// A selection of bold and plain objects: the Bold button is drawn neither
+// on nor off, and pressing it makes every one bold.
+TEST_F(DesignViewFormat, MixedStylesShowTheThirdState) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    trigger(20202);  // the first field bold
+    trigger(30180);  // Select All: bold and plain together
+    QAction* bold = frame->commandAction(20202);
+    auto* button = frame->formatBar()->widgetForAction(bold);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(bold->isChecked());
+    EXPECT_EQ(button->property("checkState").toInt(), 2);
+    trigger(20202);
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_EQ(button->property("checkState").toInt(), 1);
+}
+
 TEST_F(DesignViewFormat, EditTextsAndPromptsFollowTheView) {
     ASSERT_GE(selectFirstField(), 0);
     EXPECT_EQ(frame->commandAction(30100)->text(), "&Undo");
