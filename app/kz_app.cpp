@@ -348,6 +348,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.formatBarShown = settings_->ui.formatBar != 0;
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
+    doc.programMeasuringSystem = doc.measuringSystem;
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
     kz::doc::setTemplateFolder(settings_->defaults.templateDir);
