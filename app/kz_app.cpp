@@ -13,6 +13,7 @@
 #include "app/catalogue_listing.h"
 #include "app/designer_print.h"
 #include "app/main_frame.h"
+#include "app/wizard_handover.h"
 #include "app/old_report_font_source.h"
 #include "app/record_model_setup.h"
 #include "dialogs/fields/tag_asking_locator.h"
@@ -470,6 +471,8 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         }
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrGNeedsReport));
     }
+    // The Menu of a text definition named with /S.
+    if (reportOpen) kz::PostScriptMenuActions(frame_.get(), *doc_);
     if (reportOpen || !splashPhase_) return true;
 
     if (!appSettings_.longSplash) splashDuration_ = 100;

@@ -442,6 +442,7 @@ public:
     // it opens. None (tools without settings): a report keeps its own.
     std::optional<std::uint8_t> programMeasuringSystem;
     int fileNewPreference = 0;             // what File New makes ([Preferences] FileNew)
+    int scriptMenuActions = 0;             // Menu of the text definition just read: 1 preview, 2 print
     bool runActive = false;                // a report run is going on
     std::string labelStockName;            // the label stock of a label report
     int lastBandLine = 0;                  // the last line of bandLines in use
