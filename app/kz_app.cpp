@@ -13,6 +13,7 @@
 #include "app/catalogue_listing.h"
 #include "app/designer_print.h"
 #include "app/main_frame.h"
+#include "app/wizard_handover.h"
 #include "app/old_report_font_source.h"
 #include "app/record_model_setup.h"
 #include "dialogs/fields/tag_asking_locator.h"
@@ -362,6 +363,7 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
     doc.formatBarShown = settings_->ui.formatBar != 0;
     doc.fileNewPreference = settings_->ui.fileNew;
     doc.measuringSystem = static_cast<std::uint8_t>(settings_->defaults.measure);
+    doc.programMeasuringSystem = doc.measuringSystem;
     doc.dataDirectory = settings_->defaults.dataDir;
     doc.libraryDirectory = settings_->defaults.libDir;
     kz::doc::setTemplateFolder(settings_->defaults.templateDir);
@@ -483,6 +485,8 @@ bool CKzApp::StartUp(const std::string& commandLine, int showCommand) {
         }
         kz::showMessage(kz::kMsgError, kz::messageText(kz::kStrGNeedsReport));
     }
+    // The Menu of a text definition named with /S.
+    if (reportOpen) kz::PostScriptMenuActions(frame_.get(), *doc_);
     if (reportOpen || !splashPhase_) return true;
 
     if (!appSettings_.longSplash) splashDuration_ = 100;

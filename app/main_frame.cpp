@@ -410,8 +410,10 @@ void CMainFrame::changeEvent(QEvent* event) {
         if (CKzDoc* doc = app_.document()) {
             doc->programIntl = app_.settings().intl;
             // Without a measuring system of the program's own the locale's rules.
-            if (app_.settings().defaults.defMeas < 0)
-                doc->ChangeMeasuringSystem(static_cast<std::uint8_t>(app_.settings().intl.measure));
+            if (app_.settings().defaults.defMeas < 0) {
+                doc->programMeasuringSystem = static_cast<std::uint8_t>(app_.settings().intl.measure);
+                doc->ChangeMeasuringSystem(*doc->programMeasuringSystem);
+            }
         }
     }
     QMainWindow::changeEvent(event);

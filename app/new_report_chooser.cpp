@@ -11,12 +11,19 @@
 #include "app/main_frame.h"
 #include "app/template_master.h"
 #include "app/wizard_handover.h"
+#include "dialogs/data/container_mode.h"
+#include "dialogs/data/container_tables.h"
 #include "dialogs/sql/sql_commands.h"
 #include "document/doc_strings.h"
 #include "document/kz_doc.h"
 #include "document/new_report.h"
 #include "document/template_reports.h"
+#include "model/composite.h"
+#include "model/containers.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/path_names.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
@@ -31,6 +38,34 @@ constexpr int kWizardLabel = 205;
 constexpr int kHelp = 300;
 constexpr int kAbout = 32032;
 constexpr unsigned kChooserHelp = 1080;
+
+bool isContainerName(const std::string& path) { return codepage::equalNoCase(files::extensionPart(path), "DBC"); }
+
+// A new report on a database container: the user takes one of its tables,
+// which is then read from the container (container mode) and the report
+// names the container. No table taken makes no report.
+Outcome newContainerReport(CKzApp& app, CKzDoc& doc, doc::NewReportMode mode, const std::string& dbc) {
+    CKzComposite* model = doc.RecordModel();
+    if (!model) return Outcome::Failed;
+    DatabaseContainer container;
+    const ContainerResult read = container.read(dbc);
+    if (read.status != ContainerStatus::Ok) {
+        doc.MessageDialog(kMsgError, read.message());
+        return Outcome::Declined;
+    }
+    const std::string table = data::runContainerTableList(app.mainFrame(), container);
+    if (table.empty()) return Outcome::Declined;
+    data::ContainerModeSession session(*model);
+    if (session.open(dbc).status != ContainerStatus::Ok) return Outcome::Declined;
+    const Outcome made = doc::newReportSaveAsked(doc, mode, table);
+    if (made != Outcome::Done) {
+        session.restore();
+        return made;
+    }
+    doc.content.containerPath = dbc;
+    doc.content.containerMasterName = data::containerTableName(*model, table);
+    return made;
+}
 
 void showAbout() {
     if (CKzApp* app = CKzApp::instance(); app && app->mainFrame()) app->mainFrame()->ShowAbout();
@@ -164,6 +199,7 @@ Outcome NewReportFromChooser(CKzApp& app, bool openOffered, bool userSql) {
         if (!answer.shown) return Outcome::Failed;
         if (!answer.path && !answer.checkBoxChecked) return Outcome::Declined;
         const std::string master = answer.checkBoxChecked ? std::string() : *answer.path;
+        if (isContainerName(master)) return newContainerReport(app, *doc, mode, master);
         return doc::newReportSaveAsked(*doc, mode, master);
     }
     default: return Outcome::Declined;

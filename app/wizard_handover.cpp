@@ -1,7 +1,9 @@
 #include "app/wizard_handover.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +21,6 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
-#include "platform/profile/profile.h"
 #include "platform/strings/message_text.h"
 #include "wizard/end_wizard.h"
 
@@ -103,12 +104,10 @@ void Handover::wizardEnded(int exitCode) {
     if (doc) doc->wizardRunning = false;
     if (frame) frame->setEnabled(true);
     bool built = false;
-    bool preview = false;
     if (doc && exitCode == wiz::kExitScriptWritten && files::fileExists(script())) {
         doc->paths.set(kPathWizardScript, files::fromNativePath(script()));
         // The new report: the master table opened again, the script read.
         built = doc->NewReport(doc::NewReportMode::FromScript, master_) == Outcome::Done;
-        preview = built && profile::getStringAt(script(), "Actions", "Menu", {}, 64) == "FilePrintPreview";
     }
     if (doc && !built && doc->reportOpen) {
         doc->CloseReport(true);
@@ -120,7 +119,7 @@ void Handover::wizardEnded(int exitCode) {
     if (frame) {
         frame->ReportChanged();
         frame->activateWindow();
-        if (preview) frame->commandAction(cmd::kPreview)->trigger();
+        if (built && doc) PostScriptMenuActions(frame, *doc);
     }
 }
 
@@ -274,6 +273,19 @@ Outcome StartWizard(CKzApp& app, const std::string& masterTable) {
         return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+void PostScriptMenuActions(CMainFrame* frame, const CKzDoc& doc) {
+    if (!frame) return;
+    for (const auto& [bit, id] : {std::pair{1, cmd::kPreview}, std::pair{2, cmd::kPrint}}) {
+        if (!(doc.scriptMenuActions & bit)) continue;
+        const int command = id;
+        QTimer::singleShot(0, frame, [frame, command] {
+            frame->UpdateCommandStates();
+            QAction* action = frame->commandAction(command);
+            if (action && action->isEnabled()) action->trigger();
+        });
+    }
 }
 
 }  // namespace kz

@@ -14,6 +14,8 @@
 namespace kz {
 
 class CKzApp;
+class CKzDoc;
+class CMainFrame;
 
 // Told once when the wizard has ended, with its exit status.
 class WizardWatcher {
@@ -34,6 +36,11 @@ public:
     // watcher (the designer is going).
     virtual void stop();
 };
+
+// The Menu actions of the text definition a new report was just read from
+// (Print Preview, then Print), posted to the frame; each runs when its
+// command is enabled then.
+void PostScriptMenuActions(CMainFrame* frame, const CKzDoc& doc);
 
 // The runner in use; null puts the program runner back.
 WizardRunner& wizardRunner();

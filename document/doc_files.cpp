@@ -80,8 +80,15 @@ Outcome CKzDoc::LoadIntoModel() {
     // Before the tables open and the calculations compile: their logical
     // fields and results take the width of this report's texts.
     UpdateLogicalTextWidth();
-    if (onReportLoaded) return onReportLoaded(*this);
-    if (!recordModel_) return Outcome::Done;
+    if (onReportLoaded) {
+        const Outcome outcome = onReportLoaded(*this);
+        if (outcome == Outcome::Done) TakeProgramMeasuringSystem();
+        return outcome;
+    }
+    if (!recordModel_) {
+        TakeProgramMeasuringSystem();
+        return Outcome::Done;
+    }
     const ModelLoadResult loaded = loadContentIntoModel(*this, *recordModel_);
     if (loaded.outcome != Outcome::Done) return loaded.outcome;
     // The records the report prints: non-deleted, deleted or all.
@@ -91,6 +98,7 @@ Outcome CKzDoc::LoadIntoModel() {
     // The charts name fields by their numbers in the file too.
     const std::string charts = RenumberChartFields(loaded.storedToCurrent);
     if (!charts.empty()) MessageDialog(kz::kMsgWarning, charts);
+    TakeProgramMeasuringSystem();
     return Outcome::Done;
 }
 

@@ -58,6 +58,7 @@ bool hasLibraryName(const CKzDoc& doc, const std::filesystem::path& file) {
 
 Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& masterPath) {
     CKzComposite* model = doc.RecordModel();
+    doc.scriptMenuActions = 0;
     doc.CloseReport(true);
     doc.content = ReportContent{};
     doc.fieldPlacements.clear();
@@ -103,6 +104,7 @@ Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& m
         ModelScriptHost host(doc, *model);
         ScriptResult result;
         made = doc.ReadReportScript(host, &result) == Outcome::Done;
+        if (made) doc.scriptMenuActions = result.menuActions;
         break;
     }
     }

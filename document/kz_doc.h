@@ -248,6 +248,8 @@ public:
     // heights are converted to the new unit; nothing happens when it is the
     // same.
     void ChangeMeasuringSystem(std::uint8_t system);
+    // After a load: the report's measures in the program's measuring system.
+    void TakeProgramMeasuringSystem();
     // A character or memo field's width: in characters (keepFree), or also
     // measured in the report's unit with that unit's bit set. Other types
     // are left alone. The data engine calls it when a table opens.
@@ -434,8 +436,13 @@ public:
     unsigned reportGeneration = 0;
     bool chartsAvailable = false;  // the charting library is loaded
     bool formatBarShown = true;
-    std::uint8_t measuringSystem = 1;      // 1 inches, other centimetres
+    std::uint8_t measuringSystem = 1;  // 1 inches, other centimetres
+    // The program's measuring system ([Defaults] DefMeas, else the intl
+    // iMeasure): a report saved in the other system is converted to it as
+    // it opens. None (tools without settings): a report keeps its own.
+    std::optional<std::uint8_t> programMeasuringSystem;
     int fileNewPreference = 0;             // what File New makes ([Preferences] FileNew)
+    int scriptMenuActions = 0;             // Menu of the text definition just read: 1 preview, 2 print
     bool runActive = false;                // a report run is going on
     std::string labelStockName;            // the label stock of a label report
     int lastBandLine = 0;                  // the last line of bandLines in use

@@ -83,6 +83,19 @@ void CKzDoc::ChangeMeasuringSystem(std::uint8_t system) {
     modified = true;
 }
 
+void CKzDoc::TakeProgramMeasuringSystem() {
+    // The measures of a report saved in the other system are converted to
+    // the program's, as the settings ask the user to see them; the report
+    // prints the same, so it is not changed by the user.
+    // What new reports start with is in the program's system already.
+    if (!programMeasuringSystem) return;
+    const bool wasModified = modified;
+    const doc::NewReportDefaults defaults = newReportDefaults;
+    ChangeMeasuringSystem(*programMeasuringSystem);
+    newReportDefaults = defaults;
+    modified = wasModified;
+}
+
 void CKzDoc::setCharFieldWidth(FieldEntry& entry, int chars, bool reportUnit) {
     if (entry.fieldFlags & (kFfNumeric | kFfLogical | kFfDate | kFfDateTime | kFfTime)) return;
     const int width = std::clamp(chars, 0, 254);

@@ -3,11 +3,20 @@
 // reports on a table; and the small document services beside it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/frame_commands.h"
 #include "app/kz_app.h"
+#include "app/main_frame.h"
+#include "app/preview_window.h"
 #include "app/record_model_setup.h"
 #include "model/parameter_order.h"
 #include "services/doc_services.h"
@@ -200,6 +209,34 @@ TEST(RecordModel, ReportFromAWizardScript) {
         EXPECT_EQ(hook.shown()[0].text.rfind("Cannot open script file", 0), 0u);
         EXPECT_FALSE(app.reportOpen);
     }
+}
+
+// The Menu key of the definition's [Actions]: FilePrintPreview shows the
+// new report's print preview once the designer is up.
+TEST(RecordModel, AScriptsMenuActionShowsThePreview) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    const std::string kCities = citiesTable();
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto script = folder.root / "kzscript.spt";
+    kz::test::writeFile(
+        script, "[Report]\nMasterTable=" + kCities + "\n[Actions]\nMenu=FilePrintPreview\n[Record]\nCharField=CITY\n");
+    CKzApp app({}, folder.binFolder());
+    bool previewSeen = false;
+    std::function<void()> whilePreviewing = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<kz::PreviewWindow*>(w); p && p->isVisible()) {
+                previewSeen = true;
+                p->action(kz::kCmdClosePreview)->trigger();
+                return;
+            }
+        QTimer::singleShot(10, whilePreviewing);
+    };
+    QTimer::singleShot(0, whilePreviewing);
+    ASSERT_TRUE(app.InitInstance({"/S" + script.string()}));
+    ASSERT_TRUE(app.reportOpen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewSeen; }, 20000));
+    EXPECT_TRUE(app.document()->reportOpen);
 }
 
 struct Line {

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QDialog>
 #include <QImage>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -27,6 +28,11 @@
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/dialogs/dialogs_test_support.h"
+#include "dialogs/data/container_mode.h"
+#include "model/containers.h"
+#include "model/table_slot.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -291,6 +297,47 @@ TEST_F(Shell, ReportWizardsAsksToSaveBeforeTheMasterTable) {
     EXPECT_EQ(shown[1].text, "Save changes to report 'Untitled'?");
     EXPECT_TRUE(doc->reportOpen);
     EXPECT_TRUE(doc->modified);
+}
+
+// A database container chosen as a new report's master table offers its
+// tables: the one taken is the master table, read from the container; no
+// table taken makes no report.
+TEST_F(Shell, AContainerChosenAsMasterTableOffersItsTables) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    start();
+    kz::CKzDoc* doc = app->document();
+    const std::string dbc = kz::test::sharedFixture("xbase/infused-dbf/foxprodb/FOXPRO-DB-TEST.DBC").string();
+    kz::DatabaseContainer container;
+    ASSERT_EQ(container.read(dbc).status, kz::ContainerStatus::Ok);
+    ASSERT_GT(container.tables().size(), 1u);
+    auto blank = [](kz::DialogHost& host) {
+        QTest::mouseClick(button(dialogOf(host), 202), Qt::LeftButton);
+        return 0;
+    };
+
+    // Cancel in the container's table list: nothing is made.
+    hook.answerDialog(blank);
+    hook.answerFile(dbc);
+    kz::fields::test::whenModal("DBCTABLE", [](QDialog* d) { kz::fields::test::click(d, 2); });
+    EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Declined);
+    EXPECT_FALSE(doc->reportOpen);
+    EXPECT_FALSE(kz::data::inContainerMode(*doc->RecordModel()));
+
+    // Its second table taken: the report's master table, in container mode.
+    hook.clear();
+    hook.answerDialog(blank);
+    hook.answerFile(dbc);
+    kz::fields::test::whenModal("DBCTABLE", [](QDialog* d) {
+        kz::fields::test::at<QListWidget>(d, 200)->setCurrentRow(1);
+        kz::fields::test::click(d, 1);
+    });
+    EXPECT_EQ(kz::NewReportFromChooser(*app, false), kz::Outcome::Done);
+    EXPECT_TRUE(doc->reportOpen);
+    const kz::TableSlot* master = doc->RecordModel()->Slot(0);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(fs::path(master->path).filename(), fs::path(container.tables()[1].path).filename());
+    EXPECT_TRUE(kz::data::inContainerMode(*doc->RecordModel()));
+    for (const auto& shown : hook.shown()) EXPECT_NE(shown.name, "DEx_Mess") << shown.text;
 }
 
 TEST_F(Shell, AfterTheTitleScreenTheChosenReportTakesTheFourPanes) {

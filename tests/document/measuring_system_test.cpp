@@ -133,3 +133,58 @@ TEST(MeasuringSystem, AReopenedReportKeepsItsSystemAndMargins) {
     EXPECT_EQ(doc.topMargin720, 720);
     EXPECT_EQ(doc.bottomMargin720, 360);
 }
+
+// The program measures in its own system (the settings' DefMeas, else the
+// intl iMeasure): a report saved in the other one is converted as it opens,
+// and the reports made after it are in the program's system again.
+TEST(MeasuringSystem, AReportOfTheOtherSystemOpensInTheProgramsSystem) {
+    kz::doctest::MessageRecorder recorder;
+    kz::test::TempDir dir;
+    kz::test::writeFile(dir / "T.DBF", kz::doctest::dbfTable({{"NAME", 'C', 20, 0}}));
+    std::string table = (dir / "T.DBF").string();
+    struct Case {
+        std::uint8_t saved, program;
+        std::int32_t top, bottom;          // as saved, in the saved system
+        std::int32_t wantTop, wantBottom;  // as opened, in the program's
+    };
+    const Case cases[] = {
+        {1, 0, 50, 100, 127, 254},  // half an inch and an inch in hundredths of a centimetre
+        {0, 1, 127, 254, 50, 100},  // and back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const auto file = dir / ("r" + std::to_string(c.saved) + ".kzd");
+        {
+            kz::CKzComposite model;
+            kz::XbaseTables::attach(model);
+            CKzDoc doc;
+            doc.SetRecordModel(&model, nullptr);
+            doc.NewEmptyReport();
+            int slot = -1;
+            ASSERT_EQ(model.source().openTable(table, slot, true, nullptr), kz::EngineError::Ok);
+            ASSERT_EQ(doc.BuildInstantReport(), kz::Outcome::Done);
+            doc.ChangeMeasuringSystem(c.saved);
+            doc.settings[kz::kRsTopMargin] = c.top;
+            doc.settings[kz::kRsBottomMargin] = c.bottom;
+            doc.UpdatePageLayout();
+            ASSERT_EQ(doc.SaveReportFile(file), kz::Outcome::Done);
+        }
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.programMeasuringSystem = c.program;
+        doc.measuringSystem = c.program;
+        doc.newReportDefaults.topMargin = c.wantTop;
+        ASSERT_EQ(doc.OpenReportFile(file), kz::Outcome::Done);
+        EXPECT_EQ(doc.measuringSystem, c.program);
+        EXPECT_EQ(doc.settings[kz::kRsTopMargin], c.wantTop);
+        EXPECT_EQ(doc.settings[kz::kRsBottomMargin], c.wantBottom);
+        EXPECT_EQ(doc.topMargin720, 360);  // the page the run prints is the same
+        EXPECT_EQ(doc.bottomMargin720, 720);
+        EXPECT_FALSE(doc.modified);  // converting as it opens changes nothing the user made
+        doc.NewEmptyReport();
+        EXPECT_EQ(doc.measuringSystem, c.program);
+        EXPECT_EQ(doc.settings[kz::kRsTopMargin], c.wantTop);  // the new report's default, not converted again
+    }
+}
