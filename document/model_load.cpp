@@ -175,7 +175,7 @@ public:
         bool missing = std::none_of(candidates.begin(), candidates.end(),
                                     [](const std::string& c) { return kz::files::findExisting(c).has_value(); });
         for (int tries = 0; tries < kMaxLocateTries; ++tries) {
-            tableMessage(asked, code, missing);
+            locateMessage(asked, code, missing);
             const auto chosen = doc.fileLocator->locate(
                 kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
             if (!chosen || chosen->empty()) return false;
@@ -446,7 +446,7 @@ public:
         cancelled = false;
         for (const auto& candidate : candidatesOf(stored, true))
             if (auto found = existingFile(candidate)) return found;
-        tableMessage(stored, kz::EngineError::CannotOpenIndex);
+        locateMessage(stored, kz::EngineError::CannotOpenIndex);
         const auto chosen = doc.fileLocator->locate(kz::tableOrIndexRequest(
             stored, false, master, static_cast<int>(kz::EngineError::CannotOpenIndex), locateSettings()));
         if (!chosen) {
@@ -458,18 +458,25 @@ public:
         return chosen;
     }
 
-    bool tableMessage(const std::string& stored, kz::EngineError code, bool missing = false) {
-        // A table that is nowhere is said to be missing, with the path it
-        // was looked for at, not to be in use.
-        if (missing && code == kz::EngineError::CannotOpenTable) {
-            const std::string path = kz::files::resolvePath(stored).string();
-            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrTableFileNotFound, {std::string_view(path)}));
-            return false;
-        }
+    // A file the load gives up on: its name, then what is wrong with it.
+    bool tableMessage(const std::string& stored, kz::EngineError code) {
         doc.MessageDialog(kz::kMsgError,
                           kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
                                                        std::string_view(model.GetEngineErrorText(code))}));
         return false;
+    }
+
+    // Before the user is asked where a file is: what is wrong, then the
+    // file's name. A table that is nowhere is said to be missing, with the
+    // path it was looked for at, not to be in use.
+    void locateMessage(const std::string& stored, kz::EngineError code, bool missing = false) {
+        if (missing && code == kz::EngineError::CannotOpenTable) {
+            const std::string path = kz::files::resolvePath(stored).string();
+            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrTableFileNotFound, {std::string_view(path)}));
+            return;
+        }
+        doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(model.GetEngineErrorText(code)),
+                                                                      std::string_view(storedFileName(stored))}));
     }
 
     // The master index: looked for like a related table's file, under the
@@ -741,7 +748,7 @@ public:
         for (const auto& candidate : candidates)
             if ((path = existingFile(candidate))) break;
         if (!path) {
-            tableMessage(tf.path, kz::EngineError::CannotOpenText);
+            locateMessage(tf.path, kz::EngineError::CannotOpenText);
             path = doc.fileLocator->locate(kz::missingTextFileRequest(
                 tf.path, static_cast<int>(kz::EngineError::CannotOpenText), ctx.masterTablePath, locateSettings()));
             if (!path || path->empty()) return false;
