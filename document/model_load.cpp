@@ -89,6 +89,19 @@ std::int32_t impliedPartialLength(const kz::CKzComposite& model, const kz::Table
 // "Convert DATETIME fields to DATE fields?"
 constexpr unsigned kStrConvertDatetime = 3334;
 
+// The path of a file the user is told of and asked for, on the status bar
+// for as long as that lasts.
+class ShownPath {
+public:
+    ShownPath(FileLocator& locator, const std::string& path) : locator_(locator) { locator_.showPath(path); }
+    ~ShownPath() { locator_.showPath({}); }
+    ShownPath(const ShownPath&) = delete;
+    ShownPath& operator=(const ShownPath&) = delete;
+
+private:
+    FileLocator& locator_;
+};
+
 class Loader {
 public:
     Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) { storedTables.fill(-1); }
@@ -175,6 +188,7 @@ public:
         bool missing = std::none_of(candidates.begin(), candidates.end(),
                                     [](const std::string& c) { return kz::files::findExisting(c).has_value(); });
         for (int tries = 0; tries < kMaxLocateTries; ++tries) {
+            const ShownPath shown(*doc.fileLocator, asked);
             locateMessage(asked, code, missing);
             const auto chosen = doc.fileLocator->locate(
                 kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
@@ -428,6 +442,8 @@ public:
     // go on without it (Ignore); a file chosen replaces the stored one.
     void locatePicture(kz::doc::PictureObject& picture) {
         const std::string name(kz::files::fileNamePart(picture.path));
+        // The status bar shows the whole path while the user decides.
+        const ShownPath shown(*doc.fileLocator, picture.path);
         if (doc.MessageDialog(kz::kMsgErrorIgnore, kz::messageText(kStrCannotOpenPicture, {std::string_view(name)})) !=
             kz::kIdOk)
             return;
@@ -446,6 +462,7 @@ public:
         cancelled = false;
         for (const auto& candidate : candidatesOf(stored, true))
             if (auto found = existingFile(candidate)) return found;
+        const ShownPath shown(*doc.fileLocator, stored);
         locateMessage(stored, kz::EngineError::CannotOpenIndex);
         const auto chosen = doc.fileLocator->locate(kz::tableOrIndexRequest(
             stored, false, master, static_cast<int>(kz::EngineError::CannotOpenIndex), locateSettings()));
@@ -748,6 +765,7 @@ public:
         for (const auto& candidate : candidates)
             if ((path = existingFile(candidate))) break;
         if (!path) {
+            const ShownPath shown(*doc.fileLocator, tf.path);
             locateMessage(tf.path, kz::EngineError::CannotOpenText);
             path = doc.fileLocator->locate(kz::missingTextFileRequest(
                 tf.path, static_cast<int>(kz::EngineError::CannotOpenText), ctx.masterTablePath, locateSettings()));
