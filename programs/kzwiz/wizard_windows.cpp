@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -145,6 +146,19 @@ void WizardWindows::centerOnDesigner(QDialog* f) {
     const wiz::WindowPlace place = wiz::CenterOnDesigner(state_, twips(size.width()), twips(size.height()),
                                                          twips(area.width()), twips(area.height()));
     f->move(static_cast<int>(std::lround(place.left / perPixel)), static_cast<int>(std::lround(place.top / perPixel)));
+}
+
+void WizardWindows::keepOnScreen(QDialog* f) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!f || !screen || !f->isVisible()) return;
+    const QRect area = screen->geometry();
+    const QRect frame = f->frameGeometry();
+    QPoint to = frame.topLeft();
+    if (to.y() + frame.height() > area.y() + area.height()) to.setY(area.y() + area.height() - frame.height());
+    if (to.x() + frame.width() > area.x() + area.width()) to.setX(area.x() + area.width() - frame.width());
+    to.setX(std::max(to.x(), area.x()));
+    to.setY(std::max(to.y(), area.y()));
+    if (to != frame.topLeft()) f->move(to);
 }
 
 void WizardWindows::show(const std::string& name) {
@@ -283,6 +297,15 @@ bool WizardWindows::eventFilter(QObject* watched, QEvent* event) {
     if (!f || ended_) return QObject::eventFilter(watched, event);
     const std::string formName = ansi(f->objectName());
     switch (event->type()) {
+    case QEvent::Paint:
+        // The window was placed before the window manager framed it: with
+        // its title bar it may reach past the screen's edge. Once drawn, its
+        // frame is known and it is kept on the screen, once: a window the
+        // user moved later stays where it was put.
+        if (w == f && framed_.insert(f).second)
+            QMetaObject::invokeMethod(
+                this, [this, guard = QPointer<QDialog>(f)] { keepOnScreen(guard); }, Qt::QueuedConnection);
+        break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && w == f) {
