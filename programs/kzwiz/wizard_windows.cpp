@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -164,6 +165,10 @@ void WizardWindows::keepOnScreen(QDialog* f) {
 void WizardWindows::show(const std::string& name) {
     QDialog* f = form(name);
     if (!f || ended_) return;
+    if (!framed_.count(f)) {
+        f->winId();  // its window, to be told when it is first on the screen
+        if (QWindow* window = f->windowHandle()) window->installEventFilter(this);
+    }
     f->show();
     f->raise();
     f->activateWindow();
@@ -292,20 +297,24 @@ void WizardWindows::startDrag(QWidget* source, int index) {
 }
 
 bool WizardWindows::eventFilter(QObject* watched, QEvent* event) {
+    // The window was placed before the window manager framed it: with its
+    // title bar it may reach past the screen's edge. Once it is on the
+    // screen its frame is known, and it is kept on the screen, once: a
+    // window the user moves later stays where it was put.
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+        if (event->type() == QEvent::Expose && window->isExposed())
+            for (auto& [name, form] : forms_)
+                if (form->windowHandle() == window && framed_.insert(form.get()).second)
+                    QMetaObject::invokeMethod(
+                        this, [this, guard = QPointer<QDialog>(form.get())] { keepOnScreen(guard); },
+                        Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     QDialog* f = w ? qobject_cast<QDialog*>(w->window()) : nullptr;
     if (!f || ended_) return QObject::eventFilter(watched, event);
     const std::string formName = ansi(f->objectName());
     switch (event->type()) {
-    case QEvent::Paint:
-        // The window was placed before the window manager framed it: with
-        // its title bar it may reach past the screen's edge. Once drawn, its
-        // frame is known and it is kept on the screen, once: a window the
-        // user moved later stays where it was put.
-        if (w == f && framed_.insert(f).second)
-            QMetaObject::invokeMethod(
-                this, [this, guard = QPointer<QDialog>(f)] { keepOnScreen(guard); }, Qt::QueuedConnection);
-        break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && w == f) {
