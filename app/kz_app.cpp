@@ -155,6 +155,8 @@ public:
         return kz::sqldlg::chooseReadDataSource(frame_, tables->session());
     }
 
+    void showPath(const std::string& path) override { showStatus(path); }
+
 protected:
     void showStatus(const std::string& text) override {
         if (frame_) frame_->SetStatusText(kz::ui::toQt(text));

@@ -24,6 +24,9 @@ public:
                                                       const std::string& /*status*/) {
         return std::nullopt;
     }
+    // The status bar's text while the user is told of a file and asked
+    // where it is: its path; empty once that is over. The default shows none.
+    virtual void showPath(const std::string& /*path*/) {}
 };
 
 // The locator that asks nobody.

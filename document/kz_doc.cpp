@@ -15,6 +15,7 @@
 #include "platform/strings/message_text.h"
 #include "document/measure.h"
 #include "document/repio.h"
+#include "services/units.h"
 
 using namespace kz::doc;
 
@@ -385,6 +386,32 @@ void CKzDoc::UpdatePageMeasures() {
     recordHeight720 = static_cast<std::int32_t>(heightHundredths * 720 / 100);
 }
 
+namespace {
+
+// The placed objects of a field whose width is fixed as a measure, made as
+// wide as that measure again after it changed.
+void fitMeasuredFieldObjects(CKzDoc& doc, const kz::FieldEntry& e) {
+    if (e.measuredWidth <= 0) return;
+    kz::UnitMetrics m;
+    m.pixelsPerInchX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+    m.charsPerInch = doc.CharsPerInch();
+    const int hundredthsOfInch = (e.useFlags & 0x01u) ? e.measuredWidth : (e.measuredWidth * 100 + 127) / 254;
+    const int width = std::max(kz::fieldWidthPixels(m, hundredthsOfInch), 1);
+    // The object keeps the edge or middle it is aligned by.
+    const std::uint32_t nibble = (e.picture >> 4) & 0x0Fu;
+    const kz::Justify j = nibble == 3 ? kz::Justify::Right : nibble == 2 ? kz::Justify::Centre : kz::Justify::Left;
+    for (auto& [key, placed] : doc.entryLayouts) {
+        if (key != &e) continue;
+        doc::LayoutBlock& l = placed.layout;
+        const kz::Span s =
+            kz::fitSpanToWidth({l.left, l.left + std::max(l.width, 1)}, width, j, kz::columnsToPixels(m, 254));
+        l.left = s.start;
+        l.width = std::max(s.end - s.start, 1);
+    }
+}
+
+}  // namespace
+
 void CKzDoc::UpdatePageLayout() {
     UpdatePageMeasures();
     const int pitch = CharsPerInch();
@@ -402,6 +429,7 @@ void CKzDoc::UpdatePageLayout() {
         if ((e->fieldFlags & kz::kFfLogical) && e->displayWidth > 15) {
             e->displayWidth = 15;
             e->measuredWidth = convertHorzMeasure(15, unit, 0, pitch, false);
+            fitMeasuredFieldObjects(*this, *e);
         }
     }
 }

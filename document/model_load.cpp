@@ -89,6 +89,19 @@ std::int32_t impliedPartialLength(const kz::CKzComposite& model, const kz::Table
 // "Convert DATETIME fields to DATE fields?"
 constexpr unsigned kStrConvertDatetime = 3334;
 
+// The path of a file the user is told of and asked for, on the status bar
+// for as long as that lasts.
+class ShownPath {
+public:
+    ShownPath(FileLocator& locator, const std::string& path) : locator_(locator) { locator_.showPath(path); }
+    ~ShownPath() { locator_.showPath({}); }
+    ShownPath(const ShownPath&) = delete;
+    ShownPath& operator=(const ShownPath&) = delete;
+
+private:
+    FileLocator& locator_;
+};
+
 class Loader {
 public:
     Loader(CKzDoc& d, kz::CKzComposite& m) : doc(d), model(m) { storedTables.fill(-1); }
@@ -175,7 +188,8 @@ public:
         bool missing = std::none_of(candidates.begin(), candidates.end(),
                                     [](const std::string& c) { return kz::files::findExisting(c).has_value(); });
         for (int tries = 0; tries < kMaxLocateTries; ++tries) {
-            tableMessage(asked, code, missing);
+            const ShownPath shown(*doc.fileLocator, asked);
+            locateMessage(asked, code, missing);
             const auto chosen = doc.fileLocator->locate(
                 kz::tableOrIndexRequest(asked, true, master, static_cast<int>(code), locateSettings()));
             if (!chosen || chosen->empty()) return false;
@@ -428,6 +442,8 @@ public:
     // go on without it (Ignore); a file chosen replaces the stored one.
     void locatePicture(kz::doc::PictureObject& picture) {
         const std::string name(kz::files::fileNamePart(picture.path));
+        // The status bar shows the whole path while the user decides.
+        const ShownPath shown(*doc.fileLocator, picture.path);
         if (doc.MessageDialog(kz::kMsgErrorIgnore, kz::messageText(kStrCannotOpenPicture, {std::string_view(name)})) !=
             kz::kIdOk)
             return;
@@ -446,7 +462,8 @@ public:
         cancelled = false;
         for (const auto& candidate : candidatesOf(stored, true))
             if (auto found = existingFile(candidate)) return found;
-        tableMessage(stored, kz::EngineError::CannotOpenIndex);
+        const ShownPath shown(*doc.fileLocator, stored);
+        locateMessage(stored, kz::EngineError::CannotOpenIndex);
         const auto chosen = doc.fileLocator->locate(kz::tableOrIndexRequest(
             stored, false, master, static_cast<int>(kz::EngineError::CannotOpenIndex), locateSettings()));
         if (!chosen) {
@@ -458,18 +475,25 @@ public:
         return chosen;
     }
 
-    bool tableMessage(const std::string& stored, kz::EngineError code, bool missing = false) {
-        // A table that is nowhere is said to be missing, with the path it
-        // was looked for at, not to be in use.
-        if (missing && code == kz::EngineError::CannotOpenTable) {
-            const std::string path = kz::files::resolvePath(stored).string();
-            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrTableFileNotFound, {std::string_view(path)}));
-            return false;
-        }
+    // A file the load gives up on: its name, then what is wrong with it.
+    bool tableMessage(const std::string& stored, kz::EngineError code) {
         doc.MessageDialog(kz::kMsgError,
                           kz::formatMessage("%s: %s", {std::string_view(storedFileName(stored)),
                                                        std::string_view(model.GetEngineErrorText(code))}));
         return false;
+    }
+
+    // Before the user is asked where a file is: what is wrong, then the
+    // file's name. A table that is nowhere is said to be missing, with the
+    // path it was looked for at, not to be in use.
+    void locateMessage(const std::string& stored, kz::EngineError code, bool missing = false) {
+        if (missing && code == kz::EngineError::CannotOpenTable) {
+            const std::string path = kz::files::resolvePath(stored).string();
+            doc.MessageDialog(kz::kMsgError, kz::messageText(kStrTableFileNotFound, {std::string_view(path)}));
+            return;
+        }
+        doc.MessageDialog(kz::kMsgError, kz::formatMessage("%s: %s", {std::string_view(model.GetEngineErrorText(code)),
+                                                                      std::string_view(storedFileName(stored))}));
     }
 
     // The master index: looked for like a related table's file, under the
@@ -741,7 +765,8 @@ public:
         for (const auto& candidate : candidates)
             if ((path = existingFile(candidate))) break;
         if (!path) {
-            tableMessage(tf.path, kz::EngineError::CannotOpenText);
+            const ShownPath shown(*doc.fileLocator, tf.path);
+            locateMessage(tf.path, kz::EngineError::CannotOpenText);
             path = doc.fileLocator->locate(kz::missingTextFileRequest(
                 tf.path, static_cast<int>(kz::EngineError::CannotOpenText), ctx.masterTablePath, locateSettings()));
             if (!path || path->empty()) return false;

@@ -7,6 +7,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/strings/message_text.h"
+#include "run/pass/run_strings.h"
 #include "services/settings_file.h"
 
 namespace kz {
@@ -19,7 +20,8 @@ LibraryExportHost::~LibraryExportHost() { freeDriver(); }
 
 void LibraryExportHost::message(unsigned id, const std::string& text) {
     lastMessage = id;
-    showMessage(kMsgError, text);
+    // An export that found no record says so in a notice, not an error box.
+    showMessage(id == run::kStrNoRecords ? kMsgInformation : kMsgError, text);
 }
 
 bool LibraryExportHost::buildTandemIndexes() {

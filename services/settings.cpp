@@ -1,5 +1,6 @@
 #include "services/settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/codepage/codepage.h"
@@ -211,8 +212,15 @@ std::string menuText(unsigned id, std::string_view title, std::string_view tail)
     std::string copy(title);
     std::size_t amp = copy.find('&');
     if (amp != std::string::npos) copy.insert(amp, 1, '&');
-    std::string s = stringTableString(id) + copy + std::string(tail);
-    return cut(std::move(s), 79);
+    // The text keeps to 79 characters; a long title gives way, not the
+    // "..." and the key that end the text, nor half of a doubled '&'.
+    const std::string head = stringTableString(id);
+    const std::size_t room = 79 - std::min<std::size_t>(79, head.size() + tail.size());
+    if (copy.size() > room) {
+        copy.resize(room);
+        if (amp != std::string::npos && amp + 1 == room) copy.pop_back();
+    }
+    return cut(head + copy + std::string(tail), 79);
 }
 }  // namespace
 

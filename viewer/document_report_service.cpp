@@ -24,6 +24,7 @@
 #include "platform/strings/message_text.h"
 #include "run/job/page_job.h"
 #include "run/pass/read_progress.h"
+#include "run/pass/run_strings.h"
 #include "sql/sql_tables.h"
 #include "viewer/control_keys.h"
 #include "viewer/printer_catalog.h"
@@ -432,9 +433,10 @@ struct JobHost : run::RunHost {
     }
     JobHost(const JobHost&) = delete;
     JobHost& operator=(const JobHost&) = delete;
-    void message(unsigned, const std::string& text) override {
+    void message(unsigned id, const std::string& text) override {
         said = true;
-        runError(text);
+        // An empty selection is a notice, not a failure of the run.
+        showMessage(id == run::kStrNoRecords ? kMsgInformation : kMsgError, text);
     }
     bool said = false;  // the run said why it ended
     void showStatus(const RunStatusLines& lines) override {

@@ -24,6 +24,7 @@ enum DataStrings : unsigned {
     kStrTableFilter = 206,
     kStrIndexFilter = 207,
     kStrSelectAField = 631,
+    kStrNoMasterTable = 677,
     kStrInvalidPartialLength = 703,
     kStrInvalidRelatedPath = 704,
     kStrInvalidIndexPath = 705,

@@ -136,6 +136,8 @@ RelateOkResult relateOk(CKzDoc& doc, CKzComposite& model, RelateForm& form, cons
         if (const TableSlot* slot = model.GetRelationSlot(form.edited))
             doc.updateDataDictionary(model.SlotIndex(slot), RelationKeyExpression(request));
     } else {
+        // A report made without a master table has no table to relate from.
+        if (!model.Slot(0)) return refuse(prompts, kStrNoMasterTable, 1);
         const EngineError code = model.AddRelation(request);
         if (code != EngineError::Ok) return engineRefusal(model, prompts, code, request.locus);
         doc.updateDataDictionary(request.newSlot, RelationKeyExpression(request));

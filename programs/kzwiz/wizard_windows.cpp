@@ -12,6 +12,8 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,9 +149,26 @@ void WizardWindows::centerOnDesigner(QDialog* f) {
     f->move(static_cast<int>(std::lround(place.left / perPixel)), static_cast<int>(std::lround(place.top / perPixel)));
 }
 
+void WizardWindows::keepOnScreen(QDialog* f) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!f || !screen || !f->isVisible()) return;
+    const QRect area = screen->geometry();
+    const QRect frame = f->frameGeometry();
+    QPoint to = frame.topLeft();
+    if (to.y() + frame.height() > area.y() + area.height()) to.setY(area.y() + area.height() - frame.height());
+    if (to.x() + frame.width() > area.x() + area.width()) to.setX(area.x() + area.width() - frame.width());
+    to.setX(std::max(to.x(), area.x()));
+    to.setY(std::max(to.y(), area.y()));
+    if (to != frame.topLeft()) f->move(to);
+}
+
 void WizardWindows::show(const std::string& name) {
     QDialog* f = form(name);
     if (!f || ended_) return;
+    if (!framed_.count(f)) {
+        f->winId();  // its window, to be told when it is first on the screen
+        if (QWindow* window = f->windowHandle()) window->installEventFilter(this);
+    }
     f->show();
     f->raise();
     f->activateWindow();
@@ -278,6 +297,19 @@ void WizardWindows::startDrag(QWidget* source, int index) {
 }
 
 bool WizardWindows::eventFilter(QObject* watched, QEvent* event) {
+    // The window was placed before the window manager framed it: with its
+    // title bar it may reach past the screen's edge. Once it is on the
+    // screen its frame is known, and it is kept on the screen, once: a
+    // window the user moves later stays where it was put.
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+        if (event->type() == QEvent::Expose && window->isExposed())
+            for (auto& [name, form] : forms_)
+                if (form->windowHandle() == window && framed_.insert(form.get()).second)
+                    QMetaObject::invokeMethod(
+                        this, [this, guard = QPointer<QDialog>(form.get())] { keepOnScreen(guard); },
+                        Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     QDialog* f = w ? qobject_cast<QDialog*>(w->window()) : nullptr;
     if (!f || ended_) return QObject::eventFilter(watched, event);

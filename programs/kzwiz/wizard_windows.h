@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ private:
     void showSample(const std::string& formName);
     // Navigation and the end (wizard_windows.cpp).
     void centerOnDesigner(QDialog* form);
+    // A window's frame, known once the window is first drawn, brought
+    // wholly onto the screen where the placement made it stand off it.
+    void keepOnScreen(QDialog* form);
     void show(const std::string& name);
     void hide(const std::string& name);
     void goTo(const std::string& from, const std::string& to);
@@ -135,6 +139,7 @@ private:
     wiz::StartupEnvironment env_;
     wiz::WizardState state_;
     std::map<std::string, std::unique_ptr<QDialog>> forms_;
+    std::set<QDialog*> framed_;  // the windows drawn once, whose frame was kept on the screen
     wiz::ColumnSlots columnSlots_{state_};
     wiz::ColumnSlots groupedSlots_{state_};
     wiz::SortList columnarSort_{false};

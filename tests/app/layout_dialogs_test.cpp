@@ -31,6 +31,7 @@
 #include "document/report_codec.h"
 #include "expr/definitions/field_definition.h"
 #include "services/settings.h"
+#include "services/units.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/dialog_driving.h"
@@ -317,6 +318,53 @@ TEST_F(LayoutDialogsTest, RecordLayoutRefusesAWideRecordThenTakesALabelStock) {
     });
     dialogs.run(design::kCmdRecordLayout, session);
     EXPECT_FALSE(doc.labelStockName.empty());
+}
+
+// A logical field given two inches is cut to 15 characters when the page
+// layout is worked out again (here by Record Layout's OK): its box on the
+// design view takes the width it now prints with.
+class LogicalFieldLayoutTest : public test::CitySessionTest {
+protected:
+    std::string table() const override { return doctest::dbfTable({{"CITY", 'C', 8, 0}, {"PAID", 'L', 1, 0}}); }
+    std::vector<std::string> rows() const override { return {"Oslo    T", "Rome    F"}; }
+};
+
+TEST_F(LogicalFieldLayoutTest, ALogicalFieldCutTo15CharactersShowsItsNewWidth) {
+    CKzDoc& doc = report.doc;
+    doc::setLabelsFilePath((test::sourceFile("resources") / "labels" / "kzlabels.ini").string());
+    FieldEntry* paid = doc.RecordModel()->FindFieldByName("PAID");
+    ASSERT_NE(paid, nullptr);
+    UnitMetrics m;
+    m.pixelsPerInchX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
+    m.charsPerInch = doc.CharsPerInch();
+    // Two inches, as a layout script may give it.
+    paid->useFlags |= 0x01u;
+    paid->measuredWidth = 200;
+    paid->displayWidth = 20;
+    bool placed = false;
+    for (auto& [key, block] : doc.entryLayouts)
+        if (key == paid) {
+            block.layout.width = fieldWidthPixels(m, 200);
+            placed = true;
+        }
+    ASSERT_TRUE(placed);
+    session.rebuild();
+    auto shownWidth = [&] {
+        for (const design::DesignObject& o : session.layout().objects())
+            if (o.run.kind == run::ObjectKind::Field && doc.RecordModel()->GetFieldEntry(o.run.field) == paid)
+                return o.rect.right - o.rect.left + 1;
+        return -1;
+    };
+    ASSERT_EQ(shownWidth(), fieldWidthPixels(m, 200));
+    whenUp([](QDialog* d) {
+        control<QSpinBox>(d, 203)->setValue(2);
+        click(d, 1);
+    });
+    dialogs.run(design::kCmdRecordLayout, session);
+    ASSERT_EQ(paid->displayWidth, 15);
+    // 15 characters at the report's pitch: the measure the run prints it in.
+    EXPECT_EQ(shownWidth(), fieldWidthPixels(m, paid->measuredWidth));
+    EXPECT_LT(shownWidth(), fieldWidthPixels(m, 200));
 }
 
 TEST_F(LayoutDialogsTest, ThePaletteInsertsAtTheCursorAndWhereAFieldIsDropped) {

@@ -30,6 +30,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/dialog_driving.h"
 #include "tests/document/doc_test_support.h"
+#include "tests/document/saved_instant_report.h"
 
 namespace kz {
 namespace {
@@ -127,6 +128,36 @@ TEST_F(ReportLifecycle, ABlankReportIsDesignedSavedAndPrinted) {
     const std::string text = test::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
     EXPECT_NE(text.find("Greenfield Farms"), std::string::npos) << text;
     doc->modified = false;
+}
+
+// A picture the report names that is nowhere: its whole path stands on the
+// status bar while the user is told of it, and is gone once the user has
+// answered.
+TEST_F(ReportLifecycle, AMissingPictureShowsItsPathWhileTheUserIsAsked) {
+    const fs::path report = folder.root / "pic.kzd";
+    const fs::path picture = folder.root / "gone" / "logo.bmp";
+    ASSERT_NO_FATAL_FAILURE(doctest::saveInstantReport(table, report, [&](CKzDoc& d, CKzComposite&) {
+        doc::PictureObject p;
+        p.xinch = p.yinch = 20;
+        p.path = picture.string();
+        d.pictures.push_back(p);
+    }));
+    start();
+    std::vector<std::string> shownWithBox;
+    const MessageHandler outer = setMessageHandler({});
+    setMessageHandler([&](int type, std::string_view text) {
+        shownWithBox.push_back(frame->statusPaneText(0).toStdString());
+        return outer(type, text);
+    });
+    hook.answerFile(report.string());  // File > Open
+    hook.answerMessage(2);             // Ignore: the report opens without it
+    frame->commandAction(cmd::kOpen)->trigger();
+    setMessageHandler(outer);
+    ASSERT_TRUE(doc->reportOpen);
+    ASSERT_FALSE(hook.shown().empty());
+    EXPECT_EQ(hook.shown().back().type, kMsgErrorIgnore);
+    EXPECT_EQ(shownWithBox, std::vector<std::string>{picture.string()});
+    EXPECT_NE(frame->statusPaneText(0).toStdString(), picture.string());
 }
 
 TEST_F(ReportLifecycle, CloseAndACancelledLoadLeaveNothingDrawn) {
@@ -238,9 +269,9 @@ TEST_F(ReportLifecycle, AReportSavedAtTheQuestionBeforeNewIsARecentFile) {
     ASSERT_TRUE(doc->reportOpen && doc->modified);
     const fs::path saved = folder.root / "asked.kzd";
     hook.clear();
-    hook.answerMessage(kIdYes);          // "Save changes to report 'Untitled'?"
-    hook.answerFile(saved.string());     // its Save As
-    hook.answerFile(table.string());     // the new report's master table
+    hook.answerMessage(kIdYes);       // "Save changes to report 'Untitled'?"
+    hook.answerFile(saved.string());  // its Save As
+    hook.answerFile(table.string());  // the new report's master table
     frame->commandAction(cmd::kNew)->trigger();
     ASSERT_TRUE(fs::exists(saved));
     ASSERT_FALSE(frame->recentFiles()->entries().empty());

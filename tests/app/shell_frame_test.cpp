@@ -116,20 +116,33 @@ TEST_F(ShellFrame, EveryCommandIsEnabledExactlyWhenItCanAct) {
     // format buttons a selection; during a run only the frame's own
     // commands; commands whose dialogs or view are not there never act.
     const Row rows[] = {
-        {32000, {true, true, true, false}},    {32001, {true, true, true, false}},
-        {30000, {false, true, true, false}},   {30010, {false, true, true, false}},
-        {30020, {false, true, true, false}},   {30030, {false, true, true, false}},
-        {30031, {false, true, true, false}},   {30040, {false, true, true, false}},
-        {32016, {true, true, true, true}},     {32024, {true, true, true, true}},
-        {32032, {true, true, true, true}},     {20202, {false, false, true, false}},
-        {20205, {false, false, true, false}},  {20206, {false, false, true, false}},
-        {20208, {false, false, false, false}}, {20209, {false, false, true, false}},
-        {20213, {false, true, true, false}},   {20214, {false, true, true, false}},
-        {30060, {false, true, true, false}},   {30110, {false, false, false, false}},
-        {30600, {false, true, true, false}},   {30700, {false, true, true, false}},
-        {30710, {false, true, true, false}},   {30720, {false, true, true, false}},
+        {32000, {true, true, true, false}},
+        {32001, {true, true, true, false}},
+        {30000, {false, true, true, false}},
+        {30010, {false, true, true, false}},
+        {30020, {false, true, true, false}},
+        {30030, {false, true, true, false}},
+        {30031, {false, true, true, false}},
+        {30040, {false, true, true, false}},
+        {32016, {true, true, true, true}},
+        {32024, {true, true, true, true}},
+        {32032, {true, true, true, true}},
+        {20202, {false, false, true, false}},
+        {20205, {false, false, true, false}},
+        {20206, {false, false, true, false}},
+        {20208, {false, false, false, false}},
+        {20209, {false, false, true, false}},
+        {20213, {false, true, true, false}},
+        {20214, {false, true, true, false}},
+        {30060, {false, true, true, false}},
+        {30110, {false, false, false, false}},
+        {30600, {false, true, true, false}},
+        {30700, {false, true, true, false}},
+        {30710, {false, true, true, false}},
+        {30720, {false, true, true, false}},
         // Purge needs an unused definition, which this report without any lacks.
-        {30730, {false, false, false, false}}, {30740, {false, false, false, false}},
+        {30730, {false, false, false, false}},
+        {30740, {false, false, false, false}},
     };
     for (State state : {NoReport, ReportOpen, ObjectSelected, RunInProgress}) {
         doc->reportOpen = state != NoReport;
@@ -173,6 +186,32 @@ TEST_F(ShellFrame, MenusAndToolbarsShareOneActionPerCommand) {
             EXPECT_TRUE(seen.insert(text.at(amp + 1).toLower()).second)
                 << top->text().toStdString() << ": " << text.toStdString();
         }
+    }
+}
+
+// A window title of 79 characters makes the Help menu's texts too long:
+// the title gives way, and each item keeps its "..." and its key in the key
+// column.
+TEST(ShellFrameTitle, ALongWindowTitleLeavesTheHelpKeysInTheirColumn) {
+    kz::test::ProgramFolder folder;
+    const std::string title = "T&itle " + std::string(72, 'x');
+    ASSERT_EQ(title.size(), 79u);
+    kz::test::writeFile(folder.bin / "kzd.ini", "[Defaults]\nWindowTitle=" + title + "\n[Preferences]\nSplash=0\n");
+    TestHook hook;
+    kz::CKzApp app(kz::ProgramKind{}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/G"}));
+    const struct {
+        int id;
+        const char* start;
+        const char* key;
+    } items[] = {{kz::cmd::kHelpTopics, "&Help Topics for T&&itle x", "F1"},
+                 {kz::cmd::kAbout, "&About T&&itle x", "Ctrl+F1"}};
+    for (const auto& item : items) {
+        const QString text = app.mainFrame()->commandAction(item.id)->text();
+        EXPECT_EQ(text.section('\t', 1).toStdString(), item.key) << text.toStdString();
+        const QString shown = text.section('\t', 0, 0);
+        EXPECT_TRUE(shown.startsWith(item.start)) << text.toStdString();
+        EXPECT_TRUE(shown.endsWith("x...")) << text.toStdString();
     }
 }
 

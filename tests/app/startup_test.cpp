@@ -256,6 +256,35 @@ TEST(StartUp, GPrintsTheNamedReportWithoutTheDialogAndEnds) {
     EXPECT_NE(text.find("Portside Marine"), std::string::npos) << text;
 }
 
+// /G over a table without records: the run's one word is the notice "No
+// records found" in an information box (OK alone), not an error box.
+TEST(StartUp, GOnAnEmptyTableSaysNoRecordsInANotice) {
+    kz::test::ProgramFolder folder;
+    std::string table = kz::test::readFile(std::filesystem::path(kz::test::sourceFolder()) / "samples" / "orders.dbf");
+    const auto headerLength =
+        static_cast<std::size_t>(static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8);
+    std::string empty = table.substr(0, headerLength) + "\x1A";
+    empty[4] = empty[5] = empty[6] = empty[7] = '\0';
+    const auto path = folder.root / "EMPTY.DBF";
+    kz::test::writeFile(path, empty);
+    const auto report = folder.root / "empty.kzd";
+    const auto pdf = folder.root / "empty.pdf";
+    ASSERT_NO_FATAL_FAILURE(kz::doctest::saveInstantReport(path, report, [&](CKzDoc& d, kz::CKzComposite&) {
+        d.content.printer = kz::doc::Printer{"K&Z PDF Export", "", "FILE:"};
+        d.settings[kz::kRsOutputKind] = 2;
+        d.content.page.outputFile = pdf.string();
+    }));
+    setActiveDocument(nullptr);
+    TestHook hook;
+    CKzApp app({}, folder.binFolder());
+    app.InitInstance({"/G", "/R" + report.string()});
+    ASSERT_EQ(texts(hook), std::vector<std::string>{"No records found"});
+    const auto& shown = hook.shown()[0];
+    EXPECT_EQ(shown.type, kz::kMsgInformation);
+    EXPECT_EQ(shown.name, "DInfo_Mess");
+    EXPECT_EQ(shown.buttons, std::vector<int>{kz::kIdOk});
+}
+
 TEST(StartUp, ViewerRefusesABadCommandLine) {
     kz::test::ProgramFolder folder;
     TestHook hook;

@@ -153,6 +153,33 @@ TEST_F(RelateOk, AScanRelationIsAddedAndEditedAndARecordNumberLinkNeedsNoIndex) 
     EXPECT_NE(model.FindTableByAlias("CLASSES"), nullptr);
 }
 
+// A report made without a master table has nothing to relate from: a
+// relation from a calculation is refused with the text that says so, and no
+// table is opened.
+TEST_F(RelateOk, WithoutAMasterTableTheRefusalSaysSo) {
+    CKzDoc bare;
+    CKzComposite none;
+    XbaseTables::attach(none);
+    bare.NewEmptyReport();
+    ASSERT_NO_FATAL_FAILURE(loadReport(bare, none));
+    expr::FieldDefinitionRequest req;
+    req.kind = expr::DefCalculation;
+    req.name = "ONE";
+    req.expression = "1";
+    int affected = 0;
+    ASSERT_EQ(expr::prepareFieldDefinition(none, req, affected), 0);
+    expr::applyFieldDefinition(none, req);
+    RelateForm f;
+    f.linkField = none.GetFieldIndex(req.entry);
+    f.tablePath = (data / "CLASSES.DBF").string();
+    f.recordLink = true;
+    const RelateOkResult r = relateOk(bare, none, f, "", prompts);
+    EXPECT_FALSE(r.accepted);
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"No master table specified"});
+    EXPECT_EQ(none.Slot(0), nullptr);
+    EXPECT_EQ(none.FindTableByAlias("CLASSES"), nullptr);
+}
+
 TEST_F(RelateOk, TheRelationsDialogStartsWithNewAndRelatesThroughItsControls) {
     useSourceTemplates();
     ScriptedFileDialogs files;

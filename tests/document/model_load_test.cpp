@@ -355,7 +355,11 @@ TEST_F(ModelLoad, MasterIndexOpensBesideTheTable) {
         kz::XbaseTables::attach(model);
         EXPECT_EQ(loadContentIntoModel(doc, model).outcome, k.outcome) << k.what;
         EXPECT_EQ(messages.size(), k.messages) << k.what;
-        if (k.outcome != kz::Outcome::Done) continue;
+        if (k.outcome != kz::Outcome::Done) {
+            // Before the user is asked where it is: what is wrong, then the name.
+            EXPECT_EQ(messages, std::vector<std::string>{"Cannot open index file (file may be in use): gone.ndx"});
+            continue;
+        }
         ASSERT_TRUE(model.source().hasIndex(0)) << k.what;
         EXPECT_EQ(c.index.keyType, k.opened) << k.what;
         EXPECT_EQ(model.scope.type, k.opened) << k.what;

@@ -340,6 +340,30 @@ TEST_F(WizardWindowsTest, EveryWindowStandsOverTheDesignerWithItsCaptionWhole) {
     EXPECT_GE(centred, 8);
 }
 
+// A step that stands partly below the screen once it is framed (the window
+// manager's title bar added to a window placed at the screen's edge) is
+// brought wholly onto the screen when it first shows; one the user moves
+// off it afterwards stays where it was put.
+TEST_F(WizardWindowsTest, AStepFramedPastTheScreensEdgeIsBroughtOntoIt) {
+    ASSERT_TRUE(start());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QDialog* step = form("frmS2IR");
+    const int below = screen.y() + screen.height() - step->frameGeometry().height() + 19;
+    step->move(step->x(), below);
+    click(form("frmStart"), "cmdBasic");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(step));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_LE(step->frameGeometry().bottom(), screen.bottom());
+    EXPECT_GE(step->frameGeometry().top(), screen.top());
+
+    step->move(step->x(), below);
+    click(step, "cmdBack");
+    click(form("frmStart"), "cmdBasic");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(step));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(step->frameGeometry().y(), below);
+}
+
 // Every window is tall enough for its rows where it stands: a text box
 // (the grouped layout's title box under its long instructions among them)
 // shows its text whole.
