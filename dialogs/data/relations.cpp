@@ -133,14 +133,16 @@ RelateOkResult relateOk(CKzDoc& doc, CKzComposite& model, RelateForm& form, cons
         code = model.ApplyRelationChange(request, changed);
         if (code != EngineError::Ok) return engineRefusal(model, prompts, code, request.locus);
         if (changed) doc.DiscardSortFile();
-        if (const TableSlot* slot = model.GetRelationSlot(form.edited))
+        // A changed relation has told the data dictionary already; one left
+        // as it was is told here, so that every OK tells it once.
+        if (const TableSlot* slot = model.GetRelationSlot(form.edited); slot && !changed)
             doc.updateDataDictionary(model.SlotIndex(slot), RelationKeyExpression(request));
     } else {
         // A report made without a master table has no table to relate from.
         if (!model.Slot(0)) return refuse(prompts, kStrNoMasterTable, 1);
+        // Adding the relation tells the data dictionary of the table.
         const EngineError code = model.AddRelation(request);
         if (code != EngineError::Ok) return engineRefusal(model, prompts, code, request.locus);
-        doc.updateDataDictionary(request.newSlot, RelationKeyExpression(request));
         doc.DiscardSortFile();
     }
     refreshAfterTableChange(doc, model, oldAlias, form.alias);

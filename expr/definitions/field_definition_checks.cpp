@@ -14,6 +14,7 @@
 #include "expr/definitions/field_dictionary.h"
 #include "expr/compile/sizing.h"
 #include "model/composite.h"
+#include "model/table_slot.h"
 #include "platform/codepage/codepage.h"
 
 namespace kz::expr {
@@ -81,6 +82,12 @@ FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* prefer
         const FieldEntry* e = model.fields[std::size_t(i)].get();
         if (e->isDuplicate()) return out;
         if (e->isTotal() && e->sourceIndex >= 0 && e->sourceIndex != i) out.push_back(e->sourceIndex);
+        // A related table's record is found through its link field: the
+        // table's fields wait for that field's value.
+        if (!e->isUserDefined() && !(e->fieldFlags & kFfCalculation) && e->tableSlot > 0 && e->tableSlot < kMaxTables)
+            if (const TableSlot* slot = model.Slot(e->tableSlot);
+                slot && slot->linkField >= 0 && slot->linkField < n && slot->linkField != i)
+                out.push_back(slot->linkField);
         if (const auto* code = entryCode(*e); code && !code->empty()) {
             std::size_t k = 0;
             while (k < code->size()) {
@@ -123,9 +130,14 @@ FieldEntry* findCircularDefinition(CKzComposite& model, const FieldEntry* prefer
                 }
                 int pick = circle.front();
                 if (preferAfter) {
+                    // The next calculation or total of the circle after the
+                    // one being defined (a table's field is no name to edit).
                     for (std::size_t c = 0; c < circle.size(); ++c)
                         if (model.fields[std::size_t(circle[c])].get() == preferAfter) {
-                            pick = circle[(c + 1) % circle.size()];
+                            for (std::size_t d = 1; d <= circle.size(); ++d) {
+                                pick = circle[(c + d) % circle.size()];
+                                if (model.fields[std::size_t(pick)]->isUserDefined()) break;
+                            }
                             break;
                         }
                 }

@@ -309,6 +309,48 @@ TEST_F(RelateOk, JoinHelpAsksThenStartsTheTableLinksViewer) {
     EXPECT_EQ(model.Slot(1), nullptr);
 }
 
+// One OK of the Relate dialog tells the data dictionary of the related
+// table once: its fields, then its index (a new relation, a changed one and
+// one left as it was alike).
+TEST_F(RelateOk, EachOkTellsTheDataDictionaryOnce) {
+    kz::test::TempDir dictionary;
+    for (const char* p : {"parvel", "parkin"}) {
+        kz::test::writeFile(dictionary.path() / p, "#!/bin/sh\n");
+        std::filesystem::permissions(dictionary.path() / p, std::filesystem::perms::owner_all);
+    }
+    kz::test::RecordedLaunches launches;
+    DataDictionarySettings settings;
+    settings.enabled = true;
+    settings.dictionaryOption = true;
+    settings.folder = dictionary.path();
+    DataDictionaryUpkeep upkeep(model, settings, launches);
+    doc.dataDictionary = &upkeep;
+    // The model reports to its document, as in the designer.
+    ModelHost* oldHost = model.host;
+    model.host = &doc;
+    auto programs = [&] {
+        std::vector<std::string> names;
+        for (const auto& call : launches.started) names.push_back(call.front());
+        launches.started.clear();
+        return names;
+    };
+    const std::vector<std::string> once{"parvel", "parkin"};
+
+    RelateForm f = enrolment();
+    ASSERT_TRUE(relateOk(doc, model, f, "", prompts).accepted);
+    EXPECT_EQ(programs(), once);
+    RelateForm changed = enrolment();
+    changed.edited = 1;
+    changed.alias = "ENROLL";
+    changed.failure = kRelationFailSkip;
+    ASSERT_TRUE(relateOk(doc, model, changed, "ENROLL", prompts).accepted);
+    EXPECT_EQ(programs(), once);
+    ASSERT_TRUE(relateOk(doc, model, changed, "ENROLL", prompts).accepted);
+    EXPECT_EQ(programs(), once);
+    doc.dataDictionary = nullptr;
+    model.host = oldHost;
+}
+
 // Closes the Calculated Fields list once it is up again; nothing when the
 // Relate dialog is up first.
 void closeListWhenUp() {
