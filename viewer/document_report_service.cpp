@@ -18,9 +18,11 @@
 #include "model/composite.h"
 #include "model/table_slot.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/outside_text.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
+#include "platform/profile/profile.h"
 #include "platform/strings/message_text.h"
 #include "run/job/page_job.h"
 #include "run/pass/read_progress.h"
@@ -268,6 +270,23 @@ OpenResult DocumentReportService::openReportFile(const std::string& path, RunVal
 OpenResult DocumentReportService::openScriptReport(const std::string& script, const std::string& masterTable,
                                                    RunValues& run) {
     doc_.paths.set(kPathWizardScript, files::fromNativePath(script));
+    // The SQL viewer connects before the definition's master table opens:
+    // to the run's data source, else to the one the definition names.
+    CKzComposite* model = doc_.RecordModel();
+    if (sql::SqlTables* tables = model ? sql::SqlTables::of(*model) : nullptr) {
+        if (!applySqlRunValues(*model, run)) return OpenResult::Failed;
+        std::string source = run.dataSource;
+        if (source.empty())
+            source = codepage::ansiFromOutside(profile::getStringAt(script, "Report", "DataSource", {}, 33));
+        if (!source.empty()) {
+            sql::SqlSession& session = tables->session();
+            if (session.ConnectDataSource(source, false) != 1) {
+                runError(messageText(kStrCannotConnect, {std::string_view(source)}) + "\n" + session.lastError());
+                return OpenResult::Failed;
+            }
+            session.SetCurrentDataSource(source);
+        }
+    }
     return openWithRun(run, {}, [&] { return doc_.NewReport(doc::NewReportMode::FromScript, masterTable); });
 }
 

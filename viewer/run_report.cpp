@@ -108,7 +108,10 @@ int CKzRuntime::openReport(bool* nothingPicked) {
             opened = reports_.openLibraryReport(run_.resolvedReport, *picked, run_, &error);
         } else {
             run_.resolvedReport = *picked;
-            opened = reports_.isCompoundFile(*picked) ? reports_.openReportFile(*picked, run_) : OpenResult::Failed;
+            // A picked file opens as one named in the keys does: a report
+            // file, else a text report definition on its master table.
+            if (!reports_.isCompoundFile(*picked)) return openScriptDefinition();
+            opened = reports_.openReportFile(*picked, run_);
         }
     } else if (!run_.libraryPath.empty()) {
         std::string error;
@@ -121,16 +124,22 @@ int CKzRuntime::openReport(bool* nothingPicked) {
         opened = reports_.openReportFile(run_.resolvedReport, run_);
         if (opened == OpenResult::Opened) run_.reportName = reports_.reportName();
     } else {
-        // A text report definition, on the master table it names (read by
-        // its file-system path; a Linux editor's UTF-8 taken into ANSI).
-        const std::string master =
-            codepage::ansiFromOutside(profile::getStringAt(run_.resolvedReport, "Report", "MasterTable", {}, 261));
-        if (master.empty()) {
-            messages_.errorId(kStrNoMasterTable);
-            return 0;
-        }
-        opened = reports_.openScriptReport(run_.resolvedReport, master, run_);
+        return openScriptDefinition();
     }
+    messages_.checkPending();
+    return opened == OpenResult::Opened ? 1 : 0;
+}
+
+int CKzRuntime::openScriptDefinition() {
+    // A text report definition, on the master table it names (read by its
+    // file-system path; a Linux editor's UTF-8 taken into ANSI).
+    const std::string master =
+        codepage::ansiFromOutside(profile::getStringAt(run_.resolvedReport, "Report", "MasterTable", {}, 261));
+    if (master.empty()) {
+        messages_.errorId(kStrNoMasterTable);
+        return 0;
+    }
+    const OpenResult opened = reports_.openScriptReport(run_.resolvedReport, master, run_);
     messages_.checkPending();
     return opened == OpenResult::Opened ? 1 : 0;
 }

@@ -117,6 +117,7 @@ private:
     OutputRequest outputRequest() const;
     std::string caption() const;
     int openReport(bool* nothingPicked);
+    int openScriptDefinition();
     OutputEnd runOutput();
     // Before the report prints on its printer, when someone can answer (the
     // run shows its errors and no program converses with it): the PDF

@@ -160,6 +160,24 @@ TEST(RunLoop, ReportsPickedOneByOneShowTheirErrorsAndEndWell) {
     EXPECT_EQ(r.frame.picked, 2);
 }
 
+TEST(RunLoop, APickedTextDefinitionRunsOnItsMasterTable) {
+    LoopRun r;
+    r.file("orders.spt", "[Report]\nMasterTable=orders.dbf\n");
+    r.file("notes.txt", "nothing of a report\n");
+    r.file("job.txt", "RI_REPPICK=R\nRI_PRINTER=P\nRI_DISPERR=N\n");
+    r.frame.picks = {r.path("orders.spt")};
+    EXPECT_EQ(r.run("/T" + r.path("job.txt")), ExitStatus::Ok);
+    EXPECT_TRUE(r.reports.called("open script orders.spt on orders.dbf"));
+    EXPECT_TRUE(r.reports.called("print dest=1"));
+    // A picked file that is no report says why the run stopped.
+    LoopRun bad;
+    bad.file("notes.txt", "nothing of a report\n");
+    bad.file("job.txt", "RI_REPPICK=R\nRI_PRINTER=P\nRI_DISPERR=N\n");
+    bad.frame.picks = {bad.path("notes.txt")};
+    EXPECT_EQ(bad.run("/T" + bad.path("job.txt")), ExitStatus::RunError);
+    EXPECT_EQ(bad.status("RO_EMSG"), "No master table specified");
+}
+
 TEST(RunLoop, CommandFilesRunTheirNonBlankLines) {
     LoopRun r;
     r.file("a.txt", "RI_REPORT=SALES\nRI_PRINTER=P\n");

@@ -113,6 +113,20 @@ TEST_F(SqlSampleRun, RunKeysReachTheStatement) {
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 13) << all;  // the names and every record
 }
 
+// A text report definition runs as its report does: connected to the data
+// source the definition names, or to the run's RI_DSOURCE in its place.
+TEST_F(SqlSampleRun, ATextDefinitionConnectsBeforeItsMasterTableOpens) {
+    ASSERT_EQ(run("kqdrun", keys("orders.kqd", "CSV", (dir / "report.csv").string())), 0) << readFile(dir / "log.txt");
+    ASSERT_EQ(run("kqdrun", keys("orders-sql.spt", "CSV", (dir / "definition.csv").string())), 0)
+        << readFile(dir / "kqdrun.out");
+    EXPECT_EQ(readFile(dir / "definition.csv"), readFile(dir / "report.csv"));
+    EXPECT_NE(run("kqdrun", keys("orders-sql.spt", "CSV", (dir / "none.csv").string()) + "RI_DSOURCE=KzNoSuchSource\n"),
+              0);
+    EXPECT_NE(readFile(dir / "kqdrun.out").find("Unable to connect with datasource KzNoSuchSource"), std::string::npos)
+        << readFile(dir / "kqdrun.out");
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.csv"));
+}
+
 // The edition's own functions through a real run: ISNULL sees the NULL the
 // data source gave, LIKE matches with the edition's '%' and '_', KZ gives
 // its argument.
