@@ -44,18 +44,22 @@ FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry) {
     return f;
 }
 
-std::string numberPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
+namespace {
+bool hasPicture(std::uint32_t type) { return type & (kFfNumeric | kFfDate | kFfDateTime | kFfTime); }
+}  // namespace
+
+std::string fieldPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
     FieldFormat f = fieldFormatOf(model, entry);
-    if (!(f.typeFlags & kFfNumeric)) return {};
+    if (!hasPicture(f.typeFlags)) return {};
     FieldPicture picture;
     ValueFormatter(settings).BuildFieldPicture(f, picture);
     return std::string(picture.view());
 }
 
 int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings) {
-    if (!(fieldFormatOf(model, entry).typeFlags & kFfNumeric))
+    if (!hasPicture(fieldFormatOf(model, entry).typeFlags))
         return std::clamp(entry.displayWidth > 0 ? entry.displayWidth : entry.width, 1, 254);
-    return std::clamp(static_cast<int>(numberPicture(model, entry, settings).size()), 1, 254);
+    return std::clamp(static_cast<int>(fieldPicture(model, entry, settings).size()), 1, 254);
 }
 
 std::uint8_t GetValueState(const CKzComposite& model, const FieldEntry& entry, const std::uint8_t* buffer) {

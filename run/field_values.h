@@ -27,14 +27,17 @@ bool valueComesFromTable(const CKzComposite& model, const FieldEntry& entry);
 // and line-draw font are the layout's: the caller sets them.
 FieldFormat fieldFormatOf(const CKzComposite& model, const FieldEntry& entry);
 
-// The picture a number prints to ("99,999.99": its point, marks, sign and
-// currency text where they print); empty for other fields.
-std::string numberPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings);
+// The picture a number, date, date-time or time prints to ("99,999.99":
+// its point, marks, sign and currency text where they print; "dd/mm/yy",
+// "h:mm:ss am": the parts of its layout); empty for other fields.
+std::string fieldPicture(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings);
 
 // fieldShownWidth: the characters a field shows, 1 to 254, as the layout
-// places it: for a number the length of its picture (its width counts
-// digits only: the decimal point, thousands marks, sign and currency text
-// of its style come on top); for the others their display width.
+// places it: for a number, date, date-time or time the length of its
+// picture (a number's width counts digits only: the decimal point,
+// thousands marks, sign and currency text of its style come on top; a
+// date's text is as long as its layout's); for the others their display
+// width.
 int fieldShownWidth(const CKzComposite& model, const FieldEntry& entry, const FormatSettings& settings);
 
 // GetValueState: the low three state bits (bit 0x01: null) of the current

@@ -47,12 +47,11 @@ std::string LayoutPainter::textOf(const DesignObject& o) const {
     const FieldEntry* e = model ? model->GetFieldEntry(o.run.field) : nullptr;
     if (!e) return {};
     if (options_.fieldNames) return e->name;
-    // A number shows its picture (its point and marks where they print);
-    // the others a sample of their width in Xs.
-    if (e->valueType() & kFfNumeric) {
-        std::string picture = run::numberPicture(*model, *e, run::runSettingsOf(doc_, *model).format);
-        if (!picture.empty()) return picture;
-    }
+    // A number, date or time shows its picture (its point, marks and date
+    // parts where they print, as long as its text prints); the others a
+    // sample of their width in Xs.
+    std::string picture = run::fieldPicture(*model, *e, run::runSettingsOf(doc_, *model).format);
+    if (!picture.empty()) return picture;
     const int width = std::clamp(e->displayWidth > 0 ? e->displayWidth : e->width, 1, 254);
     return std::string(static_cast<std::size_t>(width), (e->valueType() & kFfNumeric) ? '9' : 'X');
 }

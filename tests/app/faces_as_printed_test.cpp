@@ -285,6 +285,20 @@ TEST_F(FacesAsPrinted, BlanksTypedInATextPrintAsBlanks) {
     EXPECT_NE(blanksFor(rtf, "\\~").find("Audit note 7"), std::string::npos) << rtf;
 }
 
+// A date field shows the picture of its layout, as long as the date it
+// prints: the layout has room for what the page shows.
+TEST_F(FacesAsPrinted, ADateShowsItsPictureAsLongAsItPrints) {
+    ASSERT_NO_FATAL_FAILURE(start(sampleReport()));
+    const int ordered = fieldObject("ORDERED");
+    ASSERT_GE(ordered, 0);
+    options.fieldNames = false;
+    EXPECT_EQ(painter().textOf(object(ordered)), "dd-mmm-yy");
+    const std::string text = commandOutput("pdftotext -layout '" + print("dates.pdf") + "' -");
+    std::smatch date;
+    ASSERT_TRUE(std::regex_search(text, date, std::regex(R"(\b\d\d-[A-Z][a-z][a-z]-\d\d\b)"))) << text;
+    EXPECT_EQ(date.str().size(), painter().textOf(object(ordered)).size());
+}
+
 // A colour chosen in the Font dialog for a text and for a field prints in
 // that colour; the objects left alone print black.
 TEST_F(FacesAsPrinted, AColourChosenInTheFontDialogPrints) {

@@ -66,6 +66,7 @@ TEST(FieldValues, TableTextAndFormatWords) {
 // The characters a field shows, as the layout places it. A number's width
 // counts its digits (a minus sign counts as one): the point, the thousands
 // marks, the sign and the currency text of its style come on top of them.
+// A date or time shows its layout's picture, whatever width it stored.
 TEST(FieldValues, DisplayWidthIsThePicturesLength) {
     struct Case {
         const char* what;
@@ -81,7 +82,8 @@ TEST(FieldValues, DisplayWidthIsThePicturesLength) {
         {"currency: $99,999.99 and its sign", kFfNumeric, 7, 0, 2, 0x3006, 0, 11},
         {"percent", kFfNumeric, 4, 0, 1, 0x3004, 0, 6},
         {"no width at all", kFfNumeric, 0, 0, 0, 0x3005, 0, 1},
-        {"a date: its display width", kFfDate, 9, 0, 0, 0xA100, 0, 9},
+        {"a date: its picture, mm/dd/yyyy, as long as it prints", kFfDate, 8, 0, 0, 0x1110, 0, 10},
+        {"a date-time showing the time alone: h:mm am", kFfDateTime, 8, 0, 0, 0x1100, 0x20, 7},
         {"text: its stored width", 0, 20, 30, 0, 0x11, 0, 20},
         {"text without a shown width", 0, 0, 14, 0, 0x11, 0, 14},
         {"text past the longest", 0, 400, 0, 0, 0x11, 0, 254},
