@@ -103,6 +103,8 @@ void MouseTracker::release(int x, int y) {
     switch (mode) {
     case Mode::Moving:
         if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_);
+        // One object dropped takes the edit cursor along to where it now stands.
+        if (changed && session_.selectedCount() == 1) session_.makeCurrent(session_.firstSelected());
         break;
     case Mode::RubberBand:
         // A release that selects nothing moves the edit cursor there.

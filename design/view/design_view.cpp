@@ -443,7 +443,10 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter: id = session_.inKeyboardMove() || commands_.markingLines() ? kKeyEnter : 0; break;
     case Qt::Key_Escape: id = kKeyEscape; break;
     case Qt::Key_Delete: id = alt ? kKeyRemoveSpace : shift ? kCmdCut : kCmdClear; break;
-    case Qt::Key_Insert: id = alt ? kKeyInsertSpace : ctrl ? kCmdCopy : shift ? kCmdPaste : 0; break;
+    case Qt::Key_Insert:
+        // Plain Insert opens the Insert Field palette, as F11 does.
+        id = alt ? kKeyInsertSpace : ctrl ? kCmdCopy : shift ? kCmdPaste : kCmdInsertField;
+        break;
     case Qt::Key_Z: id = ctrl ? kCmdUndo : 0; break;
     case Qt::Key_X: id = ctrl ? kCmdCut : 0; break;
     case Qt::Key_C: id = ctrl ? kCmdCopy : 0; break;

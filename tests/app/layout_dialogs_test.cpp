@@ -402,6 +402,18 @@ TEST_F(LayoutDialogsTest, ThePaletteInsertsAtTheCursorAndWhereAFieldIsDropped) {
     dialogs.view = nullptr;
 }
 
+// The Insert key opens the palette as F11 and Insert > Field do.
+TEST_F(LayoutDialogsTest, TheInsertKeyOpensThePalette) {
+    design::DesignView view(report.doc, nullptr, dialogs);
+    dialogs.view = &view;
+    view.resize(900, 500);
+    view.show();
+    QTest::keyClick(&view, Qt::Key_Insert);
+    ASSERT_NE(dialogs.palette(), nullptr);
+    EXPECT_TRUE(dialogs.palette()->dialog()->isVisible());
+    dialogs.view = nullptr;
+}
+
 // Enter on a heading line of the palette, where Insert is greyed, and a
 // double-click on it ask for a field name; the palette stays open and
 // nothing is placed.

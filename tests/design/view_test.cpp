@@ -88,6 +88,24 @@ TEST_F(ViewFixture, ClickDragUndoSaveAndReopen) {
     EXPECT_EQ(reopened.layout().object(reopened.layout().find(field)).rect.left, left);
 }
 
+// One object dropped by the mouse takes the edit cursor with it: typing or
+// an inserted field goes where the object now stands.
+TEST_F(ViewFixture, TheEditCursorFollowsTheOneObjectDropped) {
+    const int f = firstField();
+    ASSERT_GE(f, 0);
+    const ObjectRef field = view->session().layout().object(f).ref;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(f));
+    ASSERT_EQ(view->session().selectedCount(), 1);
+    // Grabbed in its middle, away from its width handles.
+    const Rect r = view->session().layout().object(f).rect;
+    const QPoint from = view->toViewport((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    drag(from, from + QPoint(100, 0));
+    const DesignObject& moved = view->session().layout().object(view->session().layout().find(field));
+    ASSERT_EQ(moved.rect.left, r.left + 100);
+    EXPECT_EQ(view->session().cursor().x, moved.rect.left);
+    EXPECT_EQ(view->session().cursor().line, moved.run.line);
+}
+
 // A record line of fixed height, four report lines high: Down and Up walk
 // its report lines before they leave it; Shift+Space says how band lines are
 // marked until Enter ends it; its bottom edge dragged down leaves its fields
