@@ -161,7 +161,7 @@ doc::LibraryChoice LibraryOpenDialog::choose(CKzDoc& doc, const std::string& lib
         const int index = h.currentIndex(kList);
         if (index < 0 || index >= static_cast<int>(list.entries().size())) return;
         choice.kind = doc::LibraryChoice::Kind::Entry;
-        choice.name = list.entries()[index].name;
+        choice.name = list.entries()[index].storedName;
         h.endDialog(kIdDlgOk);
     };
     const int result = runDialog("DRepRead", [&](DialogHost& h, DialogEvent e, int id, std::intptr_t value) {

@@ -6,6 +6,7 @@
 
 #include "document/kz_doc.h"
 #include "document/repio.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "services/library_engine.h"
@@ -40,7 +41,8 @@ bool LibraryList::Fill(const std::string& library, std::string* error) {
     entries_.clear();
     library_ = library;
     LibraryEngine& engine = doc_->Library();
-    LibraryFile* lib = doc_->OpenReportLibrary(library, doc::LibraryUse::Read, nullptr);
+    bool oldFormat = false;
+    LibraryFile* lib = doc_->OpenReportLibrary(library, doc::LibraryUse::Read, &oldFormat);
     if (!lib) {
         if (error) *error = messageText(kStrInvalidLibrary);
         return false;
@@ -54,7 +56,10 @@ bool LibraryList::Fill(const std::string& library, std::string* error) {
     doc_->RepIO()->ReadLibraryEntryInfo(lib, list);
     for (const LibraryDirNode* node = list; node; node = node->next) {
         LibraryListEntry entry;
-        entry.name = node->name;
+        entry.storedName = node->name;
+        // A library of the previous format kept its names in the DOS
+        // character set: they are listed as the user reads them.
+        entry.name = oldFormat ? codepage::oemToAnsi(codepage::defaultOemCodePage(), node->name) : node->name;
         entry.comment = node->description;
         if (node->info) {
             entry.saved = savedText(*node->info);
@@ -79,7 +84,7 @@ int LibraryList::FindPrefix(std::string_view prefix) const {
 
 bool LibraryList::Delete(int index, std::string* error) {
     if (index < 0 || index >= static_cast<int>(entries_.size())) return false;
-    const std::string name = entries_[index].name;
+    const std::string name = entries_[index].storedName;
     LibraryEngine& engine = doc_->Library();
     LibraryFile* lib = doc_->OpenReportLibrary(library_, doc::LibraryUse::Change, nullptr);
     bool done = false;
@@ -104,7 +109,8 @@ bool LibraryList::Copy(int index, const std::string& target, const std::string& 
     LibraryFile* source = doc_->OpenReportLibrary(library_, doc::LibraryUse::Read, nullptr);
     if (!source) return false;
     // The target is named as the dialog names files (ANSI).
-    const bool copied = engine.CopyLibraryEntry(source, files::resolvePath(target), entries_[index].name, newName);
+    const bool copied =
+        engine.CopyLibraryEntry(source, files::resolvePath(target), entries_[index].storedName, newName);
     engine.CloseLibraryFile(source);
     return copied;
 }

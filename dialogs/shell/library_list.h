@@ -16,7 +16,8 @@ class CKzDoc;
 namespace kz::shell {
 
 struct LibraryListEntry {
-    std::string name;
+    std::string name;        // as listed: ANSI
+    std::string storedName;  // as the library's directory holds it (OEM in a library of the previous format)
     std::string comment;
     std::string saved;   // "MM/DD/YYYY  HH:MM:SS"; empty when the entry has no save date
     std::string userId;  // empty when none

@@ -304,6 +304,34 @@ TEST_F(LibraryDialogs, TheSelectedEntrysCommentIsOnTheStatusBar) {
     EXPECT_EQ(prompts, (std::vector<std::string>{"Library: reports.qv5", "Figures by quarter"}));
 }
 
+TEST_F(LibraryDialogs, ALibraryOfThePreviousFormatListsItsDosNamesReadably) {
+    // A name written in the DOS character set (0x81: u with diaeresis), in
+    // a library whose header says the previous format.
+    const std::string old = (folder.root / "old.qv5").string();
+    {
+        kz::CKzDoc maker;
+        maker.NewEmptyReport();
+        ASSERT_EQ(maker.SaveLibraryReport(old, "M\x81ller"), kz::Outcome::Done);
+        kz::setActiveDocument(app->document());
+    }
+    std::string bytes = kz::test::readFile(old);
+    ASSERT_GT(bytes.size(), 22u);
+    bytes[21] = 0, bytes[22] = 0;  // the format word
+    kz::test::writeFile(old, bytes);
+
+    std::vector<std::string> names;
+    hook.answerFile(old);
+    hook.answerDialog([&](kz::DialogHost& h) {
+        names = listed(h);
+        h.setCurrentIndex(200, 0);
+        press(h, "id1");
+        return kz::kIdDlgOk;
+    });
+    open->trigger();
+    EXPECT_EQ(names, (std::vector<std::string>{"M\u00fcller"}));
+    EXPECT_TRUE(app->document()->reportOpen);  // the entry is still found by its stored name
+}
+
 TEST_F(LibraryDialogs, OpenFileAsksToSaveThenListsAnotherLibraryOrOpensAFile) {
     const std::string other = (folder.root / "other.qv5").string();
     const std::string file = (folder.root / "single.kzd").string();
