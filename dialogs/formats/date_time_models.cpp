@@ -12,6 +12,14 @@ constexpr int kSampleHour = 8, kSampleMinute = 15, kSampleSecond = 30;
 
 bool isType(const PropertyTarget& t, std::uint32_t type) { return t.field && (t.field->fieldFlags & type); }
 
+// A field given another format shows as many characters as its new picture
+// holds, in the design view and the status line alike; one written back
+// unchanged keeps its width.
+void fitToFormat(PropertyTarget& t, const FormatContext& context, bool formatChanged) {
+    fitFieldToText(t, context);
+    if (formatChanged && t.layout) t.field->displayWidth = t.layout->hlen;
+}
+
 // The first target's position; differ tells whether another target of the
 // type has another.
 template <typename Index>
@@ -89,8 +97,9 @@ void DatePageModel::apply(PropertySelection& s) const {
     const std::uint32_t code = kDateCodes[static_cast<std::size_t>(position_)];
     for (PropertyTarget& t : s.objects) {
         if (!isType(t, kFfDate)) continue;
+        const std::uint32_t old = t.field->picture;
         t.field->picture = code | (t.field->picture & kDateAlignMask);
-        fitFieldToText(t, s.context);
+        fitToFormat(t, s.context, t.field->picture != old);
     }
 }
 
@@ -138,6 +147,7 @@ void DateTimePageModel::apply(PropertySelection& s) const {
     for (PropertyTarget& t : s.objects) {
         if (!isType(t, kFfDateTime)) continue;
         FieldEntry& e = *t.field;
+        const std::uint32_t oldPicture = e.picture, oldPicture2 = e.format2;
         // A part that is switched off keeps its code for when it comes back.
         e.format2 &= ~(kShowDatePart | kShowTimePart);
         if (showDate_) {
@@ -147,7 +157,7 @@ void DateTimePageModel::apply(PropertySelection& s) const {
         if (showTime_)
             e.format2 =
                 kTimeCodes[static_cast<std::size_t>(timePosition_)] | kShowTimePart | (e.format2 & kShowDatePart);
-        fitFieldToText(t, s.context);
+        fitToFormat(t, s.context, e.picture != oldPicture || e.format2 != oldPicture2);
     }
 }
 
@@ -169,8 +179,9 @@ void TimePageModel::apply(PropertySelection& s) const {
     if (!changed()) return;
     for (PropertyTarget& t : s.objects) {
         if (!isType(t, kFfTime)) continue;
+        const std::uint32_t old = t.field->format2;
         t.field->format2 = kTimeCodes[static_cast<std::size_t>(position_)];
-        fitFieldToText(t, s.context);
+        fitToFormat(t, s.context, t.field->format2 != old);
     }
 }
 

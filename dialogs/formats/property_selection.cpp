@@ -1,6 +1,8 @@
 #include "dialogs/formats/property_selection.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "dialogs/formats/format_codes.h"
 #include "dialogs/formats/format_strings.h"
@@ -9,6 +11,7 @@
 #include "model/composite.h"
 #include "platform/strings/string_table.h"
 #include "run/value_formatter.h"
+#include "services/calendar.h"
 
 namespace kz::formats {
 
@@ -22,6 +25,31 @@ SheetKind kindOfField(const FieldEntry& e) {
     if (e.fieldFlags & kFfDateTime) return SheetKind::DateTime;
     if (e.fieldFlags & kFfTime) return SheetKind::Time;
     return SheetKind::Character;
+}
+
+// The widest text a date or date-time field prints in its font: a week
+// of every month at a morning and an evening hour meets every weekday and
+// month name and both halves of the clock. Nothing when nothing measures.
+std::optional<int> widestDateText(const run::ValueFormatter& formatter, const run::FieldFormat& f,
+                                  const FormatContext& context, const doc::LayoutBlock& l) {
+    constexpr double kMicrosPerHour = 3600.0 * 1000000.0;
+    std::optional<int> widest;
+    std::uint8_t buffer[12];
+    run::ValueCell cell;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 23; day <= 29; ++day)
+            for (const double hour : {11.0, 23.0}) {
+                const DayNumber d = dayFromYmd(2026, month, day);
+                const double time = hour * kMicrosPerHour;
+                std::memcpy(buffer, &d, 4);
+                std::memcpy(buffer + 4, &time, 8);
+                if (formatter.FormatFieldValue(f, run::FieldValue{buffer, false}, cell, -1, run::ValueForm::Text) <= 0)
+                    continue;
+                const std::optional<int> w =
+                    context.measure->width(cell.view(), l.font, static_cast<int>(l.hpoints), l.hatt & 0x0Fu);
+                if (w && (!widest || *w > *widest)) widest = w;
+            }
+    return widest;
 }
 
 }  // namespace
@@ -97,6 +125,10 @@ void fitFieldToText(PropertyTarget& t, const FormatContext& context) {
     const doc::LayoutBlock& l = *t.layout;
     int width = context.measure->width(sample, l.font, static_cast<int>(l.hpoints), l.hatt & 0x0Fu)
                     .value_or(columnsToPixels(context.metrics, length));
+    // Month and weekday names print wider than the digits that stand for
+    // them in the picture: the field takes the room its widest date needs.
+    if (f.typeFlags & (kFfDate | kFfDateTime))
+        width = std::max(width, widestDateText(run::ValueFormatter(settings), f, context, l).value_or(0));
     if ((e.useFlags & 0x05u) && e.measuredWidth > 0) {
         const int hundredthsOfInch = (e.useFlags & 0x01u) ? e.measuredWidth : (e.measuredWidth * 100 + 127) / 254;
         width = fieldWidthPixels(context.metrics, hundredthsOfInch);

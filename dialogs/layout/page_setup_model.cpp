@@ -24,11 +24,12 @@ PageSetupModel::PageSetupModel(CKzDoc& doc, PaperList papers)
 PageSetupValues PageSetupModel::start() const {
     const ReportSettings& w = doc_.settings;
     PageSetupValues v;
+    const char decimal = reportDecimal(doc_);
     v.landscape = w[kRsLandscape] != 0;
-    v.top = formatHundredths(std::max(w[kRsTopMargin], 0));
-    v.bottom = formatHundredths(std::max(w[kRsBottomMargin], 0));
-    v.left = formatHundredths(std::max(w[kRsLeftMargin], 0));
-    v.right = formatHundredths(std::max(w[kRsRightMargin], 0));
+    v.top = formatHundredths(std::max(w[kRsTopMargin], 0), decimal);
+    v.bottom = formatHundredths(std::max(w[kRsBottomMargin], 0), decimal);
+    v.left = formatHundredths(std::max(w[kRsLeftMargin], 0), decimal);
+    v.right = formatHundredths(std::max(w[kRsRightMargin], 0), decimal);
     if (papers_.lines().empty()) return v;
     const int width = w[kRsPageWidth], length = w[kRsPageLength];
     const int code = printers::paperCodeOfSize(width, length);

@@ -66,22 +66,29 @@ std::optional<int> parseHundredths(const std::string& text) {
     return static_cast<int>(whole * 100 + fraction);
 }
 
-std::string formatHundredths(int value) {
+std::string formatHundredths(int value, char decimal) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d.%02d", value / 100, value % 100);
+    std::snprintf(text, sizeof text, "%d%c%02d", value / 100, decimal, value % 100);
     return text;
+}
+
+char reportDecimal(const CKzDoc& doc) {
+    const auto decimal = static_cast<char>(doc.Content().formats.decimal);
+    return decimal ? decimal : '.';
 }
 
 std::optional<std::string> stepMeasure(const std::string& text, int direction, int lowest) {
     constexpr int kStep = 10, kHighest = 9999;
     const std::optional<int> value = parseHundredths(text);
     if (!value) return std::nullopt;
+    // The stepped value keeps the decimal character it was typed with.
+    const char decimal = text.find(',') != std::string::npos ? ',' : '.';
     if (direction > 0) {
         if (*value >= kHighest) return std::nullopt;
-        return formatHundredths(std::min(std::max(*value + kStep, lowest), kHighest));
+        return formatHundredths(std::min(std::max(*value + kStep, lowest), kHighest), decimal);
     }
     if (*value <= lowest) return std::nullopt;
-    return formatHundredths(std::max(*value - kStep, lowest));
+    return formatHundredths(std::max(*value - kStep, lowest), decimal);
 }
 
 RecordLayoutModel::RecordLayoutModel(CKzDoc& doc, std::vector<doc::LabelStock> stocks)
@@ -92,8 +99,8 @@ RecordLayoutValues RecordLayoutModel::start() const {
     RecordLayoutValues v;
     v.orderDown = doc::IsLabelOrderDown(doc_);
     v.columns = std::to_string(v.orderDown ? std::max(w[kRsColumnsAcross], 1) : w[kRsRecordsAcrossMinus1] + 1);
-    v.width = formatHundredths(std::max(w[kRsRecordWidth], 0));
-    v.height = formatHundredths(std::max(w[kRsRecordHeight], 0));
+    v.width = formatHundredths(std::max(w[kRsRecordWidth], 0), reportDecimal(doc_));
+    v.height = formatHundredths(std::max(w[kRsRecordHeight], 0), reportDecimal(doc_));
     for (std::size_t i = 0; i < stocks_.size(); ++i)
         if (!doc_.labelStockName.empty() && stocks_[i].name == doc_.labelStockName) v.stock = static_cast<int>(i) + 1;
     const std::uint16_t field = doc_.content.page.recordCopiesField;
@@ -115,8 +122,8 @@ void RecordLayoutModel::chooseStock(RecordLayoutValues& v, int stock) const {
     doc::ConvertLabelMeasures(s, !metric_, doc_.CharsPerInch());
     v.orderDown = false;
     v.columns = std::to_string(s.across);
-    v.width = formatHundredths(s.recordWidth);
-    v.height = formatHundredths(s.recordHeight);
+    v.width = formatHundredths(s.recordWidth, reportDecimal(doc_));
+    v.height = formatHundredths(s.recordHeight, reportDecimal(doc_));
 }
 
 std::string RecordLayoutModel::describe(int stock) const {

@@ -70,7 +70,9 @@ private:
 // A measure typed with up to two decimals (blanks skipped) in hundredths;
 // nothing when it is not a number.
 std::optional<int> parseHundredths(const std::string& text);
-std::string formatHundredths(int value);
+std::string formatHundredths(int value, char decimal = '.');
+// The decimal character the report writes its numbers with.
+char reportDecimal(const CKzDoc& doc);
 // StepDecimalEdit: one step of an up-down beside a measure moves it 0.10
 // up (direction > 0) or down, kept within lowest and 99.99 (hundredths).
 // Nothing to write when the text is no number or the measure is already

@@ -462,6 +462,56 @@ TEST(FormatDialogs, AFieldsBoxFollowsItsSizeAsItPrints) {
     }
 }
 
+// A date field given the regional long date on its Date page takes the
+// room that date prints in: its box holds the longest day and month names
+// where the PDF prints them, and it shows as many characters as the
+// long date's picture holds.
+TEST(FormatDialogs, ADateGivenTheLongDateTakesTheWidthItPrints) {
+    test::TempDir dir;
+    ui::addTemplateFolder((test::sourceFile("resources") / "ui").string());
+    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
+    SavedCityReport report;
+    report.open(dir.path(), doctest::dbfTable({{"SOLD", 'D', 8, 0}, {"CITY", 'C', 8, 0}}), {"20260923Oslo    "});
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    doc.content.formats.longDate = "dddd, MMMM d, yyyy";
+    FormatDialogs dialogs(nullptr);
+    design::DesignSession session(doc);
+    session.setFontFitting(dialogs.fontFitting());
+    ASSERT_TRUE(session.open());
+    ASSERT_NO_FATAL_FAILURE(selectOnlyField(session, report.model, "SOLD"));
+    whenUp([](QDialog* d) {
+        auto* page = d->findChild<QTabWidget*>()->currentWidget();
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(page, 200));
+        ASSERT_NE(list, nullptr);
+        list->scrollToItem(list->item(22));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(22)).center());
+        EXPECT_EQ(list->currentItem()->text().toStdString(), "Regional Long Date");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    dialogs.run(design::kCmdProperties, session);
+    const FieldEntry* sold = nullptr;
+    for (std::uint32_t i = 0; i < report.model.fieldCount(); ++i)
+        if (const FieldEntry* e = report.model.GetFieldEntry(static_cast<int>(i)); e && e->name == "SOLD") sold = e;
+    ASSERT_NE(sold, nullptr);
+    EXPECT_EQ(sold->displayWidth, static_cast<int>(std::string("dddd, mmmm d, yyyy").size()));
+
+    ASSERT_NO_FATAL_FAILURE(selectOnlyField(session, report.model, "SOLD"));
+    const design::Rect box = session.layout().object(session.firstSelected()).rect;
+    const std::string pdf = (dir / "out.pdf").string();
+    doc.content.page.words[kRsOutputKind] = 2;
+    doc.content.page.outputFile = pdf;
+    ASSERT_TRUE(designerPrintReport(doc, false));
+    const int margin = static_cast<int>(std::lround(doc.settings[kRsLeftMargin] * 0.96));
+    double left = 1e9, right = -1;
+    for (const test::PdfWord& w : test::pdfPageWords(pdf))
+        if (w.text == "Wednesday," || w.text == "September" || w.text == "23," || w.text == "2026")
+            left = std::min(left, w.x0 / 0.75), right = std::max(right, w.x1 / 0.75);
+    ASSERT_GE(right, 0) << commandOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NEAR(left, margin + box.left, 2.0);
+    EXPECT_LE(right, margin + box.right + 2.0);  // the margin is rounded to a pixel
+}
+
 // Three fields given one font and colour in the font dialog; a format set
 // with Apply stays when the sheet is then cancelled.
 TEST(FormatDialogs, FontAndColourReachEveryObjectAndApplyWritesAtOnce) {

@@ -220,17 +220,21 @@ TEST(FormatModels, TheFirstFieldsFormatGoesToEverySelectedField) {
 
     // Three fields of each other value type: codes that differ open the
     // page on its first entry, which goes to all; a date-time shows the
-    // first field's parts.
+    // first field's parts. Each then shows as many characters as the new
+    // picture holds ("dd-mmm-yy", "dd-mmm-yy h:mm", "h:mm"); one whose code
+    // stays keeps its width.
     struct Three {
         std::uint32_t type;
         Bits bits[3];
         Bits after[3];
     } others[] = {
-        {kFfDate, {{0x0011}, {0x3110}, {0xA300}}, {{0x0301}, {0x0301}, {0x0301}}},
+        {kFfDate, {{0x0011}, {0x3110}, {0xA300}}, {{0x0301, 0, 9}, {0x0301, 0, 9}, {0x0301, 0, 9}}},
         {kFfDateTime,
          {{0x0011, 0x0035}, {0x3110, 0x8010}, {0x4010, 0x0022}},
-         {{0x0301, 0x0032}, {0x0301, 0x0032}, {0x0301, 0x0032}}},
-        {kFfTime, {{0, 0x0005}, {0x0100, 0x8000}, {0x0300, 0x0002}}, {{0x0300, 2}, {0x0300, 2}, {0x0300, 2}}},
+         {{0x0301, 0x0032, 14}, {0x0301, 0x0032, 14}, {0x0301, 0x0032, 14}}},
+        {kFfTime,
+         {{0, 0x0005}, {0x0100, 0x8000}, {0x0300, 0x0002}},
+         {{0x0300, 2, 4}, {0x0300, 2, 4}, {0x0300, 2, 10}}},  // the third kept its code
         {0,
          {{0x0010, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0020, 0, 8}},
          {{0x0030, 0, 15}, {0x0030, 0, 20, 0, 0x01, 200}, {0x0030, 0, 8}}},

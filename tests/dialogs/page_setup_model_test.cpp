@@ -5,8 +5,13 @@
 // checked against the paper as it is turned, a refusal changing nothing.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
+#include "dialogs/layout/page_setup_dialog.h"
 #include "dialogs/layout/page_setup_model.h"
+#include "dialogs_test_support.h"
 #include "document/kz_doc.h"
+#include "platform/ui/text.h"
 
 namespace kz::layout {
 namespace {
@@ -97,6 +102,34 @@ TEST_F(PageSetupFixture, StartsOnTheReportsPaperAndStoresTheChoice) {
     ASSERT_FALSE(again.apply(again.start()));
     EXPECT_FALSE(again.changed());
     EXPECT_FALSE(doc.modified);
+}
+
+// A report whose numbers take the comma shows its margins with the comma
+// in the dialog, and takes them back so: OK on them changes nothing, a
+// margin typed with the comma is stored.
+TEST_F(PageSetupFixture, MarginsShowTheReportsDecimalCharacter) {
+    fields::test::useSourceTemplates();
+    doc.content.formats.decimal = ',';
+    doc.settings[kRsLeftMargin] = 125;
+    const ReportSettings before = doc.settings;
+    std::string shown;
+    fields::test::whenModal("CommonPageSetupDlg", [&](QDialog* d) {
+        for (int id : {kIdTopMargin, kIdBottomMargin, kIdLeftMargin, kIdRightMargin})
+            shown += ui::fromQt(fields::test::at<QLineEdit>(d, id)->text()) + " ";
+        fields::test::click(d, 1);
+    });
+    EXPECT_FALSE(runPageSetup(nullptr, doc, papers));
+    EXPECT_EQ(shown, "0,50 0,50 1,25 0,50 ");
+    EXPECT_EQ(doc.settings.word, before.word);
+
+    fields::test::whenModal("CommonPageSetupDlg", [&](QDialog* d) {
+        auto* top = fields::test::at<QLineEdit>(d, kIdTopMargin);
+        top->selectAll();
+        QTest::keyClicks(top, "0,75");
+        fields::test::click(d, 1);
+    });
+    EXPECT_TRUE(runPageSetup(nullptr, doc, papers));
+    EXPECT_EQ(doc.settings[kRsTopMargin], 75);
 }
 
 // OK on the page as it opened leaves the report as it was: a report that
