@@ -129,6 +129,19 @@ bool readMembers(std::string_view a, std::vector<Member>& members, std::string* 
     return true;
 }
 
+// The fields a local header and its central directory entry share, from
+// the flags to the name's length.
+void putSharedFields(std::string& out, const Member& m) {
+    put16(out, m.flags & ~kDataDescriptor);
+    put16(out, m.method);
+    put16(out, m.time);
+    put16(out, m.date);
+    put32(out, m.crc);
+    put32(out, m.compressed);
+    put32(out, m.size);
+    put16(out, static_cast<std::uint32_t>(m.name.size()));
+}
+
 }  // namespace
 
 std::optional<std::string> rewriteZipMember(std::string_view archive, std::string_view member,
@@ -167,14 +180,7 @@ std::optional<std::string> rewriteZipMember(std::string_view archive, std::strin
         offsets.push_back(static_cast<std::uint32_t>(out.size()));
         put32(out, kLocalSignature);
         put16(out, m.versionNeeded);
-        put16(out, m.flags & ~kDataDescriptor);
-        put16(out, m.method);
-        put16(out, m.time);
-        put16(out, m.date);
-        put32(out, m.crc);
-        put32(out, m.compressed);
-        put32(out, m.size);
-        put16(out, static_cast<std::uint32_t>(m.name.size()));
+        putSharedFields(out, m);
         put16(out, 0);
         out += m.name;
         out += m.data;
@@ -185,14 +191,7 @@ std::optional<std::string> rewriteZipMember(std::string_view archive, std::strin
         put32(out, kCentralSignature);
         put16(out, m.versionMade);
         put16(out, m.versionNeeded);
-        put16(out, m.flags & ~kDataDescriptor);
-        put16(out, m.method);
-        put16(out, m.time);
-        put16(out, m.date);
-        put32(out, m.crc);
-        put32(out, m.compressed);
-        put32(out, m.size);
-        put16(out, static_cast<std::uint32_t>(m.name.size()));
+        putSharedFields(out, m);
         put16(out, 0);
         put16(out, static_cast<std::uint32_t>(m.comment.size()));
         put16(out, 0);
