@@ -194,7 +194,6 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         std::uint8_t noMatch;
         bool first;
         const char* text;
-        std::size_t cut;  // bytes cut from the table's end
     } const cases[] = {
         {"a customer without a record ends the run", kz::kRelNoMatchTerminate, false,
          "Look-up failure\nLink field: ORDERS->CUST\nRelated file alias: CUSTS\nData: C"},
