@@ -18,6 +18,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 #include "services/file_locations.h"
+#include "sql/sql_tables.h"
 
 using namespace kz::doc;
 namespace fs = std::filesystem;
@@ -393,6 +394,19 @@ void CKzDoc::ForgetCompoundFile() {
 }
 
 void CKzDoc::CloseReport(bool full) {
+    DropReport(full);
+    // The designer holds the connection for the report alone; the viewer's
+    // run keeps it for the next report, which may read the same source
+    // under the logon its control file gave.
+    if (viewerMode) return;
+    if (CKzComposite* model = RecordModel())
+        if (sql::SqlTables* tables = sql::SqlTables::of(*model)) {
+            sql::SqlSession& session = tables->session();
+            if (session.current()) session.DisconnectDataSource(session.GetCurrentDataSource());
+        }
+}
+
+void CKzDoc::DropReport(bool full) {
     ++reportGeneration;
     titleLocked = false;
     openedFromTemplate = false;

@@ -59,7 +59,8 @@ bool hasLibraryName(const CKzDoc& doc, const std::filesystem::path& file) {
 Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& masterPath) {
     CKzComposite* model = doc.RecordModel();
     doc.scriptMenuActions = 0;
-    doc.CloseReport(true);
+    // The data source was chosen for this report: it stays connected.
+    doc.DropReport(true);
     doc.content = ReportContent{};
     doc.fieldPlacements.clear();
     doc.entryLayouts.clear();

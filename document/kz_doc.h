@@ -340,8 +340,12 @@ public:
     // library keeps its old entry).
     Outcome SaveLibraryReport(const std::filesystem::path& library, std::string_view name);
     // Closes the open report: its file lock released and the report
-    // forgotten; full also empties the content and the layout.
+    // forgotten; full also empties the content and the layout. In the SQL
+    // designer the report's data-source connection goes with it.
     void CloseReport(bool full);
+    // DropReport: CloseReport that keeps the data-source connection, for a
+    // new report made over the one just chosen.
+    void DropReport(bool full);
     // ForgetCompoundFile: the report no longer holds the file it was read
     // from open (its shared lock released); its content stays.
     void ForgetCompoundFile();

@@ -95,7 +95,9 @@ void appendTime(bool null, int hour, int minute, int second, std::uint32_t flags
     } else {
         int h = hour;
         if (!clock24) {
-            if (h == 0)
+            // 24:00:00 (a sum of exactly a day kept on its day) is the
+            // midnight that ends the day: 12 am, as 0:00 is.
+            if (h == 0 || h == 24)
                 h = 12;
             else if (h > 12)
                 h -= 12;
@@ -110,7 +112,7 @@ void appendTime(bool null, int hour, int minute, int second, std::uint32_t flags
     }
     if (!clock24) {
         if (blankBeforeAmPm) out.append(' ');
-        out.append(null || hour < 12 ? am : pm);
+        out.append(null || hour < 12 || hour == 24 ? am : pm);
     }
 }
 

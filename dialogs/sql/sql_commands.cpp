@@ -136,11 +136,12 @@ Outcome makeNewSqlReport(CKzDoc& doc, doc::NewReportMode mode, const std::string
     sql::SqlTables* tables = sqlTablesOf(&doc);
     if (!tables) return Outcome::Failed;
     // The open report is saved (or not) while its own statement is still
-    // the one its file would get, and closed before the new one is set.
+    // the one its file would get, and dropped before the new one is set;
+    // the data source just chosen for the new one stays connected.
     if (doc.reportOpen) {
         if (!saveAsked)
             if (const Outcome kept = doc.SaveModified(); kept != Outcome::Done) return kept;
-        doc.CloseReport(true);
+        doc.DropReport(true);
     }
     std::string error;
     if (!tables->SetUserStatement(statement, !statement.empty(), &error)) {

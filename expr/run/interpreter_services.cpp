@@ -37,9 +37,11 @@ std::size_t EvalServices::formatTime(bool blank, double time, char* buf, std::si
     TimeRecord t;
     if (!blank) splitTimeValue(time, t);
     int hour = t.hour;
-    const std::string& ampm = blank || hour <= 11 ? dateTime.am : dateTime.pm;
+    // 24:00:00 (a sum of exactly a day kept on its day) is the midnight
+    // that ends the day: 12 am, as 0:00 is.
+    const std::string& ampm = blank || hour <= 11 || hour == 24 ? dateTime.am : dateTime.pm;
     if (!clock24) {
-        if (hour == 0)
+        if (hour == 0 || hour == 24)
             hour = 12;
         else if (hour > 12)
             hour -= 12;

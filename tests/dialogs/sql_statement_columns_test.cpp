@@ -38,7 +38,8 @@ TEST_P(SqlStatementColumns, EveryColumnOfAWideTableIsSelectedInEveryForm) {
             EXPECT_NE(listed.find(quoted), std::string::npos) << f->name << "\n" << listed;
         }
         EXPECT_GE(columns, 5);
-        doc.CloseReport(true);
+        // Made over the same connection, as File > New makes the next one.
+        doc.DropReport(true);
     }
 }
 

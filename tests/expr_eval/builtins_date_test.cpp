@@ -158,6 +158,8 @@ TEST(DateBuiltins, TextsOfDatesAndTimes) {
     EXPECT_EQ(m.eval("TTOC(CTOT(\"\"))").text(), "  :  :   am");
     EXPECT_EQ(m.eval("DTTOC(CTDT(\"\"))").text(), "  /  /     :  :  ");
     EXPECT_EQ(m.eval("DTTOC(CTDT(\"03/05/1998 00:30:00\"))").text(), "3/5/98 12:30:00 am");
+    // Exactly a day stays on its day as 24:00:00: the midnight ending it.
+    EXPECT_EQ(m.eval("TTOC(TOTIME(DTEADD(MINUTES, 30, CTDT(\"12/18/2026 23:30\"))))").text(), "12:00:00 am");
 }
 
 TEST(DateBuiltins, RelativeToToday) {

@@ -98,6 +98,11 @@ TEST(DateFormat, TimesByFlags) {
     EXPECT_EQ(time(at(0, 0, 0), 4), "12:00 am");
     EXPECT_EQ(time(at(12, 30, 0), 0), "12:30 pm");
     EXPECT_EQ(time(at(11, 59, 59), 1), "11:59:59 am");
+    // A sum of exactly a day stays on its day as 24:00:00: the midnight
+    // that ends it, never noon.
+    EXPECT_EQ(time(at(24, 0, 0), 1), "12:00:00 am");
+    EXPECT_EQ(time(at(24, 0, 0), 5), "12:00:00 am");
+    EXPECT_EQ(time(at(24, 0, 0), 7), "24:00:00");
     EXPECT_EQ(time(t, 5, IntlSettings(), true), "**:**:** am");
     EXPECT_EQ(time(t, 0, IntlSettings(), true), "*:** am");
     EXPECT_EQ(time(t, 3, IntlSettings(), true), "*:**:**");
@@ -115,6 +120,8 @@ TEST(DateFormat, TimesBySettings) {
     EXPECT_EQ(time(at(13, 5, 9), kTimeBySettings, intl, true), "**.**.** vorm");
     intl.timePic = kTime24Hour;
     EXPECT_EQ(time(at(13, 5, 9), kTimeBySettings, intl), "13.05");
+    intl.timePic = kTimeSeconds;
+    EXPECT_EQ(time(at(24, 0, 0), kTimeBySettings, intl), "12.00.00 vorm");
     DateText t;
     FormatTime(false, 9, 7, 0, IntlSettings(), false, t);
     EXPECT_EQ(t.view(), "09:07:00am");
