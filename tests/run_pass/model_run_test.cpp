@@ -180,14 +180,35 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
     EXPECT_NE(cells.find("Records printed: {3 0,0,120}{12 0,0,0}4]"), std::string::npos) << cells;
 }
 
+// Opens the report file anew and runs it: the run must stop with the one
+// message given.
+void runExpectingOneMessage(const std::filesystem::path& report, const std::string& text) {
+    struct Host : RunHost {
+        std::vector<std::string> texts;
+        void message(unsigned, const std::string& said) override { texts.push_back(said); }
+    };
+    CKzDoc doc;
+    kz::CKzComposite* model = new kz::CKzComposite();
+    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
+    kz::XbaseTables::attach(*model);
+    model->host = &doc;
+    kz::expr::exprState(*model);
+    ASSERT_EQ(doc.OpenReportFile(report), kz::Outcome::Done);
+    DocumentRun run;
+    std::string error;
+    ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+    RecordingOutput out{7920};
+    Host host;
+    ReportRun runner(run.layout, run.fields, *run.source, out, run.settings, host);
+    EXPECT_NE(runner.RunReport(), kRunning);
+    ASSERT_EQ(host.texts.size(), 1u);
+    EXPECT_EQ(host.texts.front(), text);
+}
+
 // A read that fails, at the first record or mid-run, is told in the
 // engine's words, naming the table that could not be read or the link that
 // found no record, not as a bare error number.
 TEST_F(ModelRun, AFailedReadNamesItsTable) {
-    struct Host : RunHost {
-        std::vector<std::string> texts;
-        void message(unsigned, const std::string& text) override { texts.push_back(text); }
-    };
     // The failing record is the last, or the very first one read.
     struct Case {
         const char* what;
@@ -214,22 +235,7 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         kz::test::writeFile(dir / "ORDERS.DBF", bytes);
         writeReport();
         ASSERT_FALSE(HasFatalFailure());
-        CKzDoc doc;
-        kz::CKzComposite* model = new kz::CKzComposite();
-        doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
-        kz::XbaseTables::attach(*model);
-        model->host = &doc;
-        kz::expr::exprState(*model);
-        ASSERT_EQ(doc.OpenReportFile(dir / "orders.kzd"), kz::Outcome::Done);
-        DocumentRun run;
-        std::string error;
-        ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
-        RecordingOutput out{7920};
-        Host host;
-        ReportRun report(run.layout, run.fields, *run.source, out, run.settings, host);
-        EXPECT_NE(report.RunReport(), kRunning);
-        ASSERT_EQ(host.texts.size(), 1u);
-        EXPECT_EQ(host.texts.front(), c.text);
+        runExpectingOneMessage(dir / "orders.kzd", c.text);
     }
 }
 
@@ -241,31 +247,6 @@ std::string ndxWithLostLeaf(const std::vector<kz::test::NdxKey>& keys) {
     const std::size_t lastChild = root + 4 + static_cast<std::size_t>(static_cast<unsigned char>(ndx[root])) * 12;
     ndx[lastChild] = 99;
     return ndx;
-}
-
-// Opens the report file anew and runs it: the run must stop with the one
-// message given.
-void runExpectingOneMessage(const std::filesystem::path& report, const std::string& text) {
-    struct Host : RunHost {
-        std::vector<std::string> texts;
-        void message(unsigned, const std::string& said) override { texts.push_back(said); }
-    };
-    CKzDoc doc;
-    kz::CKzComposite* model = new kz::CKzComposite();
-    doc.SetRecordModel(model, [](kz::CKzComposite* m) { delete m; });
-    kz::XbaseTables::attach(*model);
-    model->host = &doc;
-    kz::expr::exprState(*model);
-    ASSERT_EQ(doc.OpenReportFile(report), kz::Outcome::Done);
-    DocumentRun run;
-    std::string error;
-    ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
-    RecordingOutput out{7920};
-    Host host;
-    ReportRun runner(run.layout, run.fields, *run.source, out, run.settings, host);
-    EXPECT_NE(runner.RunReport(), kRunning);
-    ASSERT_EQ(host.texts.size(), 1u);
-    EXPECT_EQ(host.texts.front(), text);
 }
 
 // An index page that cannot be read stops the run with the engine's words,
