@@ -135,6 +135,8 @@ bool CalculationLayout::insertFieldAtCursor(int field, int width) {
     session.deselectAll();
     const int index = session.layout().find({design::Source::Field, field});
     if (index >= 0) session.select(index, true);
+    // The new field is the cursor's object, which the prompt describes.
+    session.makeCurrent(index);
     view->viewport()->update();
     return true;
 }

@@ -143,6 +143,8 @@ public:
     // The object at index becomes the current object, the edit cursor on
     // it; the selection stays as it is.
     void makeCurrent(int index);
+    // No object is current; the edit cursor stays where it is.
+    void clearCurrent();
     // The first selected object in layout order, -1 when none.
     int firstSelected() const;
     // The object at the edit cursor (as Space selects it), -1 when none.
@@ -336,6 +338,8 @@ public:
     // is not selected and becomes the current object; placing ends.
     // A chart's outline is kept for the chart dialogs, which take it.
     bool placeOutline(int x1, int y1, int x2, int y2);
+    // The outline the view draws while placing: the one the release places.
+    Rect placingOutline(int x1, int y1, int x2, int y2) const;
     const std::optional<Rect>& chartOutline() const { return chartOutline_; }
     std::optional<Rect> takeChartOutline() { return std::exchange(chartOutline_, std::nullopt); }
     // A picture's outline is kept for the file it will show, chosen next
@@ -470,6 +474,9 @@ private:
     std::optional<LayoutSnapshot> undo_;
     UndoKind undoKind_ = UndoKind::None;
     Placing placing_ = Placing::None;
+    // The outline of a kind of object from the press to (x2, y2), on the
+    // grid when snapping is on.
+    Rect outlineOf(Placing kind, int x1, int y1, int x2, int y2, bool& vertical) const;
     std::optional<Rect> chartOutline_;
     std::optional<Rect> pictureOutline_;
     bool pictureFieldOutline_ = false;

@@ -73,14 +73,7 @@ int MouseTracker::dragDx() const {
     return session_.layout().snapX(r.left + dx) - r.left;
 }
 
-Rect MouseTracker::placingOutline() const {
-    if (session_.placing() == DesignSession::Placing::Box) return outlinedBox(rubberBand());
-    if (session_.placing() == DesignSession::Placing::Chart || session_.placing() == DesignSession::Placing::Picture ||
-        session_.placing() == DesignSession::Placing::PictureField)
-        return rubberBand();
-    bool vertical = false;
-    return outlinedLine(session_.layout(), anchorX_, anchorY_, x_, y_, vertical);
-}
+Rect MouseTracker::placingOutline() const { return session_.placingOutline(anchorX_, anchorY_, x_, y_); }
 
 Rect MouseTracker::sizingOutline() const {
     if (sizing_ < 0 || sizing_ >= session_.layout().count()) return {};
@@ -103,8 +96,12 @@ void MouseTracker::release(int x, int y) {
     switch (mode) {
     case Mode::Moving:
         if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_);
-        // One object dropped takes the edit cursor along to where it now stands.
-        if (changed && session_.selectedCount() == 1) session_.makeCurrent(session_.firstSelected());
+        // One object pressed (dropped where it was or elsewhere) takes the
+        // edit cursor, which follows it; of several none is current.
+        if (session_.selectedCount() == 1)
+            session_.makeCurrent(session_.firstSelected());
+        else
+            session_.clearCurrent();
         break;
     case Mode::RubberBand:
         // A release that selects nothing moves the edit cursor there.

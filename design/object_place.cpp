@@ -102,6 +102,23 @@ void DesignSession::beginPlacing(Placing kind) {
     observer_.selectionChanged();
 }
 
+Rect DesignSession::outlineOf(Placing kind, int x1, int y1, int x2, int y2, bool& vertical) const {
+    vertical = false;
+    if (kind == Placing::Line) {
+        if (snapToGrid) snapLineEnds(layout_, x1, y1, x2, y2);
+        return outlinedLine(layout_, x1, y1, x2, y2, vertical);
+    }
+    Rect r = normalised(x1, y1, x2, y2);
+    if (kind == Placing::Picture || kind == Placing::PictureField) return r;
+    if (snapToGrid) r = snappedOutline(layout_, r);
+    return kind == Placing::Box ? outlinedBox(r) : r;
+}
+
+Rect DesignSession::placingOutline(int x1, int y1, int x2, int y2) const {
+    bool vertical = false;
+    return outlineOf(placing_, x1, y1, x2, y2, vertical);
+}
+
 bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     const Placing kind = placing_;
     placing_ = Placing::None;
@@ -112,9 +129,11 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
         pictureFieldOutline_ = kind == Placing::PictureField;
         return true;
     }
-    if (snapToGrid) x1 = layout_.snapX(x1), x2 = layout_.snapX(x2);
+    bool vertical = false;
+    Rect r = outlineOf(kind, x1, y1, x2, y2, vertical);
     if (kind == Placing::Chart) {
-        Rect r = normalised(std::max(x1, 0), std::max(y1, 0), x2, y2);
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
         r.right = std::min(r.right, layout_.width() - 1);
         if (r.width() < 2 || r.height() < 2) return false;  // a click outlines nothing
         chartOutline_ = r;
@@ -125,15 +144,11 @@ bool DesignSession::placeOutline(int x1, int y1, int x2, int y2) {
     b.thickStyle = 0x01;
     b.shading = 255;
     b.shadeBg = 255;
-    Rect r;
     if (kind == Placing::Line) {
-        bool vertical = false;
-        r = outlinedLine(layout_, x1, y1, x2, y2, vertical);
         b.flags = kLineKind | kPlacedObject;
         b.borders = static_cast<std::uint8_t>(kLineStyle | (vertical ? kVerticalStyle : 0));
         b.height = vertical ? r.height() : 1;
     } else {
-        r = outlinedBox(normalised(x1, y1, x2, y2));
         b.flags = kBoxKind | kPlacedObject;
         b.borders = kAllBorders;
         b.height = r.height();

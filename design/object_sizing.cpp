@@ -165,6 +165,30 @@ Rect outlinedLine(const DesignLayout& layout, int x1, int y1, int x2, int y2, bo
     return {x1, top, x1, std::max(bottom, top)};
 }
 
+Rect snappedOutline(const DesignLayout& layout, const Rect& outline) {
+    Rect r = outline;
+    r.left = layout.snapX(r.left);
+    r.right = layout.snapX(r.right);
+    r.top = snapYToLine(layout, std::max(r.top, 0), SnapY::Top);
+    r.bottom = std::max(snapYToLine(layout, std::max(r.bottom, 0), SnapY::Bottom), r.top);
+    return r;
+}
+
+void snapLineEnds(const DesignLayout& layout, int& x1, int& y1, int& x2, int& y2) {
+    auto fixed = [&](int y) { return layout.line(layout.lineAtY(std::max(y, 0))).heightUnit != 0; };
+    const int dx = x2 - x1, dy = y2 - y1;
+    x1 = layout.snapX(x1);
+    y1 = snapYToLine(layout, std::max(y1, 0), fixed(y1) ? SnapY::Nearest : SnapY::Bottom);
+    // A click stays a click: the inch-long line at the snapped press.
+    if (std::abs(dx) <= 2 && std::abs(dy) <= 2) {
+        x2 = x1, y2 = y1;
+        return;
+    }
+    const bool up = dy < 0 && std::abs(dy) >= std::abs(dx);
+    x2 = layout.snapX(x2);
+    y2 = snapYToLine(layout, std::max(y2, 0), fixed(y2) ? SnapY::Nearest : up ? SnapY::Top : SnapY::Bottom);
+}
+
 Rect outlinedBox(const Rect& outline) {
     Rect r = outline;
     keepMinimum(r, kHandleRight | kHandleBottom, true, true);

@@ -39,4 +39,16 @@ Rect outlinedLine(const DesignLayout& layout, int x1, int y1, int x2, int y2, bo
 // A box outlined: at least kMinSizedSide + 1 pixels each way.
 Rect outlinedBox(const Rect& outline);
 
+// An outline on the grid while a box or chart is placed: its sides on the
+// nearest columns, its top on the top of the band line (or report line of
+// a fixed-height band line) under it, its bottom on the bottom of the one
+// under it.
+Rect snappedOutline(const DesignLayout& layout, const Rect& outline);
+// The ends of a line being placed on the grid: x on the nearest column; in
+// a fixed-height band line y on the nearest report-line end; in an
+// ordinary band line the start on its bottom, and the end on the top of the
+// band line under it when the drag goes more up than across, else on its
+// bottom. A click stays a click at the snapped start.
+void snapLineEnds(const DesignLayout& layout, int& x1, int& y1, int& x2, int& y2);
+
 }  // namespace kz::design

@@ -58,6 +58,11 @@ bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
     return true;
 }
 
+void DesignSession::clearCurrent() {
+    currentRef_.reset();
+    observer_.selectionChanged();
+}
+
 void DesignSession::makeCurrent(int index) {
     if (!open_ || index < 0 || index >= layout_.count()) return;
     const DesignObject& o = layout_.object(index);

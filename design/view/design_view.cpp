@@ -495,8 +495,9 @@ QString DesignView::positionText() const {
 PromptObject DesignView::currentObject() const {
     PromptObject p;
     if (!session_.isOpen()) return p;
-    int index = session_.current();
-    if (index < 0) index = session_.firstSelected();
+    // The cursor's own object only: a key that moves the cursor off it
+    // leaves the selection alone, and the prompt then has no object.
+    const int index = session_.current();
     if (index < 0) return p;
     const DesignObject& o = session_.layout().object(index);
     switch (o.run.kind) {

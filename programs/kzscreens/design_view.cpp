@@ -82,6 +82,7 @@ void pictureAndChart(kz::ScreenContext& c) {
     doc->charts.push_back({kz::chart::writeChartRecord(chart), false});
     view->openReport();
     view->session().select(view->session().layout().count() - 1, true);
+    view->session().makeCurrent(view->session().layout().count() - 1);
     QApplication::processEvents();
     c.grabbed = c.frame.grab().save(QString::fromStdString(c.picturePath), "PNG");
     doc->pictures.pop_back();

@@ -52,7 +52,9 @@ void pictureProperties(kz::ScreenContext& c, bool asField) {
     view->openReport();
     kz::design::DesignSession& s = view->session();
     s.deselectAll();
-    s.select(s.layout().find({kz::design::Source::Picture, static_cast<int>(doc->pictures.size()) - 1}), true);
+    const int placed = s.layout().find({kz::design::Source::Picture, static_cast<int>(doc->pictures.size()) - 1});
+    s.select(placed, true);
+    s.makeCurrent(placed);
     c.frame.SelectionChanged();
     c.command(30504);
     doc->pictures.pop_back();
@@ -142,7 +144,9 @@ void objectProperties(kz::ScreenContext& c) {
     view->openReport();
     kz::design::DesignSession& s = view->session();
     s.deselectAll();
-    s.select(s.layout().find({kz::design::Source::Embedded, static_cast<int>(doc->embedded.size()) - 1}), true);
+    const int item = s.layout().find({kz::design::Source::Embedded, static_cast<int>(doc->embedded.size()) - 1});
+    s.select(item, true);
+    s.makeCurrent(item);
     c.frame.SelectionChanged();
     c.command(30504);
     doc->embedded.pop_back();

@@ -57,8 +57,10 @@ TEST_F(BoxesInTheirBand, BoxesOnABandsLastLinePrintAsDrawn) {
     const int line = titleLast;
     const int top = s.layout().lineTop(line), bottom = s.layout().lineBottom(line);
     const int w = s.layout().columnWidth();
-    // Outlined from a row to a row: the whole line, its lower part, its
-    // middle, and from inside it down onto the page header's first row.
+    // Off the grid (on it an outline takes whole band lines), outlined from
+    // a row to a row: the whole line, its lower part, its middle, and from
+    // inside it down onto the page header's first row.
+    s.snapToGrid = false;
     struct Outline {
         int from, to;
     };

@@ -221,6 +221,30 @@ TEST_F(DesignViewFormat, ThePositionPaneWritesTheReportsDecimalCharacter) {
 // object is no longer current and the position pane reads the cursor. With
 // snap to grid on, Left and Right step by columns (a cursor off the grid
 // first goes to its column boundary), Alt+Left and Alt+Right by pixels.
+// A click on a field already selected makes it the cursor's object again;
+// it stays selected when Ctrl+Home or Ctrl+End takes the cursor off it,
+// but the prompt no longer describes it.
+TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const kz::design::Rect r = object(i).rect;
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->toViewport((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ASSERT_EQ(view->session().current(), i);
+        frame->UpdateCommandStates();
+        const QString described = frame->statusPaneText(0);
+        ASSERT_FALSE(described.isEmpty());
+        QTest::keyClick(view, key, Qt::ControlModifier);
+        frame->UpdateCommandStates();
+        EXPECT_TRUE(view->session().isSelected(i));
+        EXPECT_NE(frame->statusPaneText(0), described) << described.toStdString();
+    }
+}
+
 TEST_F(DesignViewFormat, CursorKeysLeaveTheObjectAndThePaneReadsTheCursor) {
     ASSERT_GE(selectFirstField(), 0);
     auto& s = view->session();

@@ -35,7 +35,10 @@ TEST(ChartPlacing, TheOutlineReachesTheChartDialogsAndNothingElseChanges) {
     EXPECT_EQ(session.placing(), DesignSession::Placing::None);
     commands.placeOutlinedChart();
     ASSERT_EQ(dialogs.outlines.size(), 1u);
-    EXPECT_EQ(dialogs.outlines[0], (Rect{40, 20, 300, 120}));
+    // On the grid its top and bottom take the band lines' edges.
+    const DesignLayout& layout = session.layout();
+    EXPECT_EQ(dialogs.outlines[0],
+              (Rect{40, layout.lineTop(layout.lineAtY(20)), 300, layout.lineBottom(layout.lineAtY(120))}));
     commands.placeOutlinedChart();  // taken: once only
     EXPECT_EQ(dialogs.outlines.size(), 1u);
 

@@ -63,6 +63,8 @@ TEST_F(Sizing, OutlinesPlaceLinesAndBoxes) {
     EXPECT_EQ(rectOf(i).left, 10 * column);
     EXPECT_FALSE(session.isSelected(i));  // placed, not selected
     EXPECT_EQ(session.placing(), DesignSession::Placing::None);
+    // Off the grid an outline is placed where it was drawn.
+    session.snapToGrid = false;
     // A drag more down than across: a vertical line.
     commands.act(kCmdInsertLine);
     drag(20 * column, rowY() - 3, 20 * column + 2, rowY() + 40);
@@ -88,6 +90,52 @@ TEST_F(Sizing, OutlinesPlaceLinesAndBoxes) {
     ASSERT_TRUE(session.open());
     ASSERT_EQ(sample.doc.boxes.size(), boxes + 3);
     EXPECT_EQ(rectOf(last(run::ObjectKind::Box)), box);
+}
+
+// On the grid a line across stands on its band line's bottom, a line
+// drawn upward reaches the top of the band line under the pointer, and a
+// box fills its band lines from top to bottom; what is drawn while the
+// button is held is what the release places.
+TEST_F(Sizing, OutlinesOnTheGridSnapToTheirBandLines) {
+    const DesignLayout& layout = session.layout();
+    ASSERT_GE(layout.lastLine(), 2);
+    const int column = layout.columnWidth();
+    const int first = layout.lastLine() - 2, second = layout.lastLine() - 1;
+    ASSERT_EQ(layout.line(first).heightUnit, 0);
+    ASSERT_EQ(layout.line(second).heightUnit, 0);
+    const int mid1 = (layout.lineTop(first) + layout.lineBottom(first)) / 2;
+    const int mid2 = (layout.lineTop(second) + layout.lineBottom(second)) / 2;
+    const int bottom1 = layout.lineBottom(first), top1 = layout.lineTop(first);
+    const int bottom2 = layout.lineBottom(second);
+
+    struct Case {
+        int kind, x1, y1, x2, y2;
+        Rect placed;
+    } cases[] = {
+        // Across, a little downhill: on the bottom of the line pressed in.
+        {kCmdInsertLine,
+         10 * column + 3,
+         mid1,
+         30 * column - 2,
+         mid1 + 2,
+         {10 * column, bottom1, 30 * column, bottom1}},
+        // Up from the second line into the first: from the first's top down
+        // to the second's bottom.
+        {kCmdInsertLine, 40 * column, mid2, 40 * column + 1, mid1, {40 * column, top1, 40 * column, bottom2}},
+        // A box from mid-line to mid-line: both band lines whole.
+        {kCmdInsertBox, 50 * column + 4, mid1, 60 * column - 4, mid2, {50 * column, top1, 60 * column, bottom2}},
+    };
+    for (const Case& c : cases) {
+        commands.act(c.kind);
+        tracker.press(c.x1, c.y1, false, false);
+        tracker.move(c.x2, c.y2);
+        const Rect drawn = tracker.placingOutline();
+        tracker.release(c.x2, c.y2);
+        const int i = session.current();
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(rectOf(i), c.placed) << c.x1 << "," << c.y1;
+        EXPECT_EQ(drawn, c.placed) << c.x1 << "," << c.y1;
+    }
 }
 
 TEST_F(Sizing, HandlesOfABoxAndOfLines) {

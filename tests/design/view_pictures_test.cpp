@@ -103,6 +103,7 @@ TEST_P(ViewPictures, DrawnInItsFrameAndNamedInThePrompt) {
 
     DesignSession& s = view->session();
     s.select(s.layout().find(ref), true);
+    s.makeCurrent(s.layout().find(ref));
     const PromptObject p = view->currentObject();
     EXPECT_EQ(p.index, ref.index);
     if (GetParam().kind == Kind::Embedded) {
