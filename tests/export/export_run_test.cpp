@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -252,11 +251,10 @@ TEST_F(ExportMemoCodes, ValidCodesAreDroppedOthersKept) {
     ASSERT_EQ(exportAs(6, (dir / "notes.csv").string(), host), 1) << testing::PrintToString(host.messages);
     EXPECT_EQ(test::readFile(dir / "notes.csv"), "\"CITY\",\"NOTE\"\r\n\"Oslo\",\"" + text + "\"\r\n");
     ASSERT_EQ(exportAs(0, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
-    std::string page = test::readFile(dir / "page.TXT");
-    std::replace(page.begin(), page.end(), '\r', ' ');
-    std::replace(page.begin(), page.end(), '\n', ' ');
+    // The page's words, one blank apart (its lines wrap the memo).
+    std::istringstream page(test::readFile(dir / "page.TXT"));
     std::string words;
-    for (std::istringstream in(page); in >> page;) words += page + " ";
+    for (std::string word; page >> word;) words += word + " ";
     EXPECT_NE(words.find(text), std::string::npos) << words;
 }
 
