@@ -128,7 +128,12 @@ void SettingsCommands::preferences() {
     const SettingsFile ini(app_.libraryManager().settingsFile());
     if (!settings::runPreferencesDialog(&frame_, chosen, ini, !app_.kind.sql())) return;
     settings::storePreferences(chosen, ui);
-    if (CKzDoc* doc = app_.document()) doc->fileNewPreference = chosen.fileNew;
+    if (CKzDoc* doc = app_.document()) {
+        doc->fileNewPreference = chosen.fileNew;
+        // The memo editor chosen decides how the memos read from now on
+        // end their lines, not only after the next start.
+        if (CKzComposite* model = doc->RecordModel()) model->settings.memoEd = ui.memoEd != 0;
+    }
     if (design::DesignView* view = frame_.DesignView()) {
         showViewPreferences(*view, ui);
         view->viewport()->update();

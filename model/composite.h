@@ -621,6 +621,12 @@ public:
     // the characters copied (at most max), 0 at the end, or minus the
     // engine code on failure.
     long ReadMemoText(FieldEntry& memo, bool previous, std::size_t offset, char* buffer, std::size_t max);
+    // A memo's whole current text with the formatting its format codes
+    // give each character, starting from the entry's own font, style and
+    // size. A memo field that does not wrap keeps no formatting: its text
+    // comes with `formats` empty. Answers 0, or as mfgetmch on failure. The
+    // value's window is left at the memo's start, as plain text.
+    int ReadStyledMemoText(FieldEntry& memo, std::string& text, std::vector<StyledMemoChar>& formats);
     // Where ReadMemoText's window stands in the text it read last.
     struct {
         const std::uint8_t* text = nullptr;

@@ -32,6 +32,15 @@ struct MemoValueHeader {
     std::int64_t blockChain[7] = {};  // chained-block state between calls
 };
 
+// One character of a styled memo as the report prints it: its style bits
+// (0x1 bold, 0x2 italic, 0x4 underline), font number (an index into the
+// report's font table) and point size in tenths.
+struct StyledMemoChar {
+    std::uint8_t style = 0;
+    std::int32_t font = 0;
+    std::int32_t pointSize = 0;
+};
+
 inline MemoValueHeader* memoHeaderOf(std::uint8_t* valueText) {
     return reinterpret_cast<MemoValueHeader*>(valueText - sizeof(MemoValueHeader));
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "model/composite.h"
 #include "model/table_code_page.h"
@@ -771,6 +772,43 @@ long CKzComposite::ReadMemoText(FieldEntry& memo, bool previous, std::size_t off
     const std::size_t n = std::min(length, max);
     std::memcpy(buffer, text, n);
     return static_cast<long>(n);
+}
+
+int CKzComposite::ReadStyledMemoText(FieldEntry& memo, std::string& text, std::vector<StyledMemoChar>& formats) {
+    text.clear();
+    formats.clear();
+    std::uint8_t* window = memo.value;
+    if (!window || !memo.isMemo()) return 0;
+    const bool styled = (memo.picture & 0xF0) == 0x40 && memoHeaderOf(window)->attributes != nullptr;
+    const std::uint32_t* attributes = memoHeaderOf(window)->attributes;
+    // Window by window: a full one keeps its last character for the next,
+    // so that a refill always moves on; one that is not full ends the memo.
+    int r = mfgetmch(memo, window, kWindow, styled);
+    while (r == 0) {
+        int n = 0;
+        while (n < kWindow && window[styled ? 2 * n : n] != 0) ++n;
+        const int take = n < kWindow ? n : kWindow - 1;
+        for (int i = 0; i < take; ++i) {
+            if (!styled) {
+                text += static_cast<char>(window[i]);
+                continue;
+            }
+            const std::uint32_t a = attributes[i];
+            text += static_cast<char>(window[2 * i]);
+            formats.push_back(
+                {window[2 * i + 1], static_cast<std::int32_t>(a & 0xFFFF), static_cast<std::int32_t>(a >> 16)});
+        }
+        if (n < kWindow) break;
+        r = mfgetmch(memo, window, take, styled);
+    }
+    // The window goes back to the memo's start in plain text, where the
+    // other readers of the value expect it.
+    memoCursor = {};
+    if (r == 0 && styled) {
+        r = mfgetmch(memo, window, kWindow, false);
+        if (r == 0) memoCursor = {window, 0};
+    }
+    return r;
 }
 
 FieldEntry* CKzComposite::FindFieldByName(std::string_view name) const {

@@ -4,6 +4,7 @@
 // shown in), object font numbers fitted to that table, and the face the
 // driver measures a line without text in. The page job and the design view
 // take them from here, so that both measure a line in the same fonts.
+#include <string_view>
 #include <vector>
 
 #include "platform/drivers/kz_driver_abi.h"
@@ -16,6 +17,10 @@ namespace kz::run {
 
 // The report's faces in their order (at most 256, empty names left out).
 std::vector<KzFontFace> reportPageFaces(const CKzDoc& doc);
+// The number of a face in the report's face list as its objects number
+// theirs (letter case ignored; an empty list has kEmptyListFace as 0); -1
+// for a face the list does not have, or one past the driver's table.
+int reportFaceNumber(const CKzDoc& doc, std::string_view face);
 // A font number the table does not have draws in its first face.
 inline int fittedFont(int font, int faces) { return font >= 0 && font < faces ? font : 0; }
 // The face "Courier" of the table, -1 when it has none: the driver's font

@@ -1,5 +1,7 @@
 #include "run/wrap_text.h"
 
+#include <algorithm>
+
 namespace kz::run {
 
 bool PlainWrapText::charAt(std::int32_t position, WrapChar& out) {
@@ -9,6 +11,24 @@ bool PlainWrapText::charAt(std::int32_t position, WrapChar& out) {
     out.style = style_;
     out.font = font_;
     out.size = size_;
+    return true;
+}
+
+bool FormattedWrapText::charAt(std::int32_t position, WrapChar& out) {
+    if (position < 0 || static_cast<std::size_t>(position) >= text_.size()) return false;
+    out.c = static_cast<unsigned char>(text_[static_cast<std::size_t>(position)]);
+    if (out.c == 0) return false;
+    out.font = font_;
+    out.style = style_;
+    out.size = size_;
+    // The last run that starts at or before the position.
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                        [](std::int32_t p, const TextFormatRun& r) { return p < r.start; });
+    if (after == runs_.begin()) return true;
+    const TextFormatRun& r = *(after - 1);
+    if (r.font >= 0) out.font = r.font;
+    if (r.style >= 0) out.style = static_cast<std::uint32_t>(r.style);
+    if (r.size > 0) out.size = r.size;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // memo carries its formatting. The wrap reads by position and may step
 // back over the part of a line that goes to the next one.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kz::run {
@@ -35,6 +36,34 @@ public:
 
 private:
     std::string_view text_;
+    int font_;
+    std::uint32_t style_;
+    int size_;
+};
+
+// Where a memo's format codes change its formatting: from `start` on, the
+// characters take this font, style and size; a part that is negative is
+// the field's own (as its object prints it).
+struct TextFormatRun {
+    std::int32_t start = 0;
+    std::int32_t font = -1;
+    std::int32_t style = -1;  // fonts::kStyle... bits
+    std::int32_t size = -1;   // tenths of a point
+};
+
+// A text whose formatting changes along it: runs in the order of their
+// starts; before the first one, and in every part a run leaves negative,
+// a character takes the object's formatting.
+class FormattedWrapText : public WrapTextSource {
+public:
+    FormattedWrapText(std::string_view text, std::span<const TextFormatRun> runs, int font, std::uint32_t style,
+                      int size)
+        : text_(text), runs_(runs), font_(font), style_(style), size_(size) {}
+    bool charAt(std::int32_t position, WrapChar& out) override;
+
+private:
+    std::string_view text_;
+    std::span<const TextFormatRun> runs_;
     int font_;
     std::uint32_t style_;
     int size_;

@@ -10,6 +10,7 @@
 #include "expr/run/interpreter_model.h"
 #include "model/composite.h"
 #include "model/field_entry.h"
+#include "run/page_faces.h"
 #include "run/pass/report_read_fields.h"
 #include "services/number_value.h"
 #include "run/pass/run_from_document.h"
@@ -124,21 +125,33 @@ void ModelRecordSource::attach(RunFields& fields) {
 
 bool ModelRecordSource::copyMemoText(FieldEntry& memo, int field) {
     // The whole text through the memo reader (line ends, format codes and
-    // field references as the model turns them into text).
-    memoText_.clear();
-    char chunk[4096];
-    for (std::size_t offset = 0;;) {
-        const long n = model_.ReadMemoText(memo, false, offset, chunk, sizeof chunk);
-        if (n < 0) {
-            fields_->setNull(field);
-            return false;
-        }
-        if (n == 0) break;
-        memoText_.append(chunk, static_cast<std::size_t>(n));
-        offset += static_cast<std::size_t>(n);
+    // field references as the model turns them into text); a memo that
+    // wraps keeps the font, style and size its format codes give its
+    // characters where they differ from the field's own.
+    if (model_.ReadStyledMemoText(memo, memoText_, memoFormats_) != 0) {
+        fields_->setNull(field);
+        return false;
     }
-    fields_->setText(field, memoText_);
+    memoRuns_.clear();
+    for (std::size_t i = 0; i < memoFormats_.size(); ++i) {
+        const StyledMemoChar& c = memoFormats_[i];
+        TextFormatRun r;
+        r.start = static_cast<std::int32_t>(i);
+        r.font = c.font == memo.fontNumber ? -1 : c.font;
+        r.style = c.style == memo.styleByte ? -1 : c.style;
+        r.size = c.pointSize == memo.pointSize ? -1 : c.pointSize;
+        const TextFormatRun& last = memoRuns_.empty() ? TextFormatRun{} : memoRuns_.back();
+        if (r.font != last.font || r.style != last.style || r.size != last.size) memoRuns_.push_back(r);
+    }
+    if (memoRuns_.empty())
+        fields_->setText(field, memoText_);
+    else
+        fields_->setFormattedText(field, memoText_, memoRuns_);
     return true;
+}
+
+int ModelRecordSource::findFontEntry(std::string_view faceName) {
+    return doc_ ? reportFaceNumber(*doc_, faceName) : -1;
 }
 
 bool ModelRecordSource::copyValue(const FieldEntry& entry, int field) {

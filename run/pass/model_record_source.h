@@ -8,9 +8,11 @@
 // calculations it evaluates after them see them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expr/run/report_state.h"
+#include "model/memo_header.h"
 #include "model/run_hooks.h"
 #include "run/pass/record_source.h"
 
@@ -62,6 +64,9 @@ public:
 
 private:
     EngineError onRecordRead(FieldEntry* total, RecordHookKind kind) override;
+    // A face named by a memo's format code: its number in the report's
+    // face list, -1 when the report has none of that name.
+    int findFontEntry(std::string_view faceName) override;
     // The totals level from which the pre-processed totals are read again:
     // that of the outermost group breaking at this record.
     int totalsReloadLevel() override;
@@ -88,7 +93,9 @@ private:
     std::vector<int> preTotals_;              // pre-processed totals the run shows
     // The model's pre-processed totals kept over a look ahead.
     std::vector<std::vector<std::uint8_t>> keptPreTotals_;
-    std::string memoText_;  // scratch for a memo's text
+    std::string memoText_;                     // scratch for a memo's text
+    std::vector<StyledMemoChar> memoFormats_;  // its characters' formatting
+    std::vector<TextFormatRun> memoRuns_;      // and where that changes
     RecordSetPreparer* records_ = nullptr;
     CKzDoc* doc_ = nullptr;         // the report whose group table carries the breaks
     bool evaluatingLevel_ = false;  // inside the model's group-level evaluation

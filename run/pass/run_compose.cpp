@@ -4,6 +4,7 @@
 // flowing field. Graphic objects are only made due; the band output draws
 // them once the line is on the page.
 #include <algorithm>
+#include <vector>
 
 #include "model/field_entry.h"
 #include "run/page_record.h"
@@ -80,7 +81,11 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
         }
         std::string_view text(reinterpret_cast<const char*>(buffer.data()),
                               std::find(buffer.begin(), buffer.end(), 0) - buffer.begin());
-        PlainWrapText source(text, o.font, o.style, o.pointSize);
+        // A memo's format codes change the font, style or size of its text.
+        const std::vector<TextFormatRun> runs = RunFields::formatRunsOf(buffer);
+        PlainWrapText plain(text, o.font, o.style, o.pointSize);
+        FormattedWrapText formatted(text, runs, o.font, o.style, o.pointSize);
+        WrapTextSource& source = runs.empty() ? static_cast<WrapTextSource&>(plain) : formatted;
         VerticalOffsetRecord(o, out);
         char row[kMaxWrappedLineBytes + 16];
         int n = wrap_.WrapNextLine(o.wrap, source, row, sizeof row, (o.wrap.state & kWrapContinues) != 0);

@@ -73,6 +73,32 @@ void RunFields::setText(int i, std::string_view text) {
     std::memcpy(f.current.data(), text.data(), n);
     f.state = 0;
 }
+void RunFields::setFormattedText(int i, std::string_view text, std::span<const TextFormatRun> runs) {
+    RunField& f = at(i);
+    const auto count = static_cast<std::uint32_t>(runs.size());
+    const std::size_t need = text.size() + 1 + sizeof count + runs.size_bytes();
+    if (f.current.size() < need) f.current.resize(need);
+    std::fill(f.current.begin(), f.current.end(), 0);
+    std::uint8_t* p = f.current.data();
+    std::memcpy(p, text.data(), text.size());
+    p += text.size() + 1;
+    std::memcpy(p, &count, sizeof count);
+    if (!runs.empty()) std::memcpy(p + sizeof count, runs.data(), runs.size_bytes());
+    f.state = 0;
+}
+std::vector<TextFormatRun> RunFields::formatRunsOf(const std::vector<std::uint8_t>& value) {
+    std::vector<TextFormatRun> runs;
+    const auto nul = std::find(value.begin(), value.end(), std::uint8_t{0});
+    const std::size_t at = static_cast<std::size_t>(nul - value.begin()) + 1;
+    std::uint32_t count = 0;
+    if (at + sizeof count > value.size()) return runs;
+    std::memcpy(&count, value.data() + at, sizeof count);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(TextFormatRun);
+    if (count == 0 || bytes / sizeof(TextFormatRun) != count || value.size() - at - sizeof count < bytes) return runs;
+    runs.resize(count);
+    std::memcpy(runs.data(), value.data() + at + sizeof count, bytes);
+    return runs;
+}
 void RunFields::setDate(int i, std::int32_t day) {
     RunField& f = at(i);
     std::fill(f.current.begin(), f.current.end(), 0);

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "run/value_formatter.h"
+#include "run/wrap_text.h"
 #include "services/calendar.h"
 
 namespace kz::run {
@@ -83,6 +85,12 @@ public:
     void setNumber(int i, double v, std::optional<std::int64_t> exact = std::nullopt);
     // A text is cut to the field's buffer, except a memo's, which grows.
     void setText(int i, std::string_view text);
+    // A memo whose format codes change its formatting: its text, then
+    // behind the text's NUL (where every reader of the value as text
+    // stops) the count of its format runs and the runs.
+    void setFormattedText(int i, std::string_view text, std::span<const TextFormatRun> runs);
+    // The format runs kept behind a value's text; none for a plain text.
+    static std::vector<TextFormatRun> formatRunsOf(const std::vector<std::uint8_t>& value);
     void setDate(int i, std::int32_t day);
     // A date-time or time value: its day and the microseconds since midnight.
     void setDateTime(int i, std::int32_t day, double time);

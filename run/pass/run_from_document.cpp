@@ -324,6 +324,22 @@ std::vector<int> placedMemoFields(const RunLayout& layout, const CKzComposite& m
     return memos;
 }
 
+// A memo's format codes start from its field's font, style and size (the
+// code D goes back to them): those of the object that places it.
+void memoDefaultsFromLayout(const RunLayout& layout, CKzComposite& model) {
+    std::vector<const FieldEntry*> done;
+    for (const RunObject& o : layout.objects) {
+        if (o.kind != ObjectKind::Field || o.field < 0 || o.field >= static_cast<int>(model.fields.size())) continue;
+        FieldEntry* e = model.fields[static_cast<std::size_t>(o.field)].get();
+        if (e->isDuplicate() && !e->value) e = model.GetFieldEntry(e->sourceIndex);
+        if (!e || !e->isMemo() || std::find(done.begin(), done.end(), e) != done.end()) continue;
+        done.push_back(e);
+        e->fontNumber = o.font;
+        e->styleByte = static_cast<std::uint8_t>(o.style & 0x0Fu);
+        e->pointSize = o.pointSize;
+    }
+}
+
 // The engine's text of a failure; in the SQL edition followed by the data
 // source's own words, which name what it refused (a column a run's
 // condition names that the table does not have).
@@ -421,6 +437,7 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
     // memory.
     placeRunLayout(doc, run.layout, items, pageFonts);
     source->showMemoText(placedMemoFields(run.layout, model));
+    memoDefaultsFromLayout(run.layout, model);
     run.needsFullPrePass = model.NeedsFullPrePass();
     run.source = std::move(source);
     return true;

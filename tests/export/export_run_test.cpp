@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "document/kz_doc.h"
 #include "export/export_strings.h"
@@ -223,6 +224,38 @@ TEST_F(ExportMemos, WholeMemosUpToTheLimit) {
     const std::string first = "\"Oslo\",\"" + pattern(3000) + "\"\r\n";
     const std::string second = "\"Oslo\",\"" + pattern(9999) + "\"\r\n";
     EXPECT_TRUE(csv == "\"CITY\",\"NOTE\"\r\n" + first + second) << csv.size() << " " << csv.substr(0, 80);
+}
+
+// A memo with format codes: one the report knows (its one face, Arial),
+// one naming a face it does not have.
+class ExportMemoCodes : public ExportMemos {
+protected:
+    void writeTable() override {
+        test::DbfBuilder b;
+        b.version = 0x83;
+        b.fields = {{"CITY", 'C', 8}, {"NOTE", 'M', 10}};
+        b.records.push_back(b.record({"Oslo", "         1"}));
+        std::string memo(512, '\0');
+        memo += "Plain <B>Heavy<N> <FArial>arial <P14>big<D> <FNoSuchFace>kept\x1A\x1A";
+        memo.resize(1024, '\0');
+        test::writeFile(dir / "CITY.DBF", b.bytes());
+        test::writeFile(dir / "CITY.DBT", memo);
+    }
+};
+
+// Records and pages of text keep the memo's text without its valid codes;
+// a code naming a face the report does not have is text.
+TEST_F(ExportMemoCodes, ValidCodesAreDroppedOthersKept) {
+    const std::string text = "Plain Heavy arial big <FNoSuchFace>kept";
+    Host host(doc, libraries, false);
+    ASSERT_EQ(exportAs(6, (dir / "notes.csv").string(), host), 1) << testing::PrintToString(host.messages);
+    EXPECT_EQ(test::readFile(dir / "notes.csv"), "\"CITY\",\"NOTE\"\r\n\"Oslo\",\"" + text + "\"\r\n");
+    ASSERT_EQ(exportAs(0, (dir / "page").string(), host), 1) << testing::PrintToString(host.messages);
+    // The page's words, one blank apart (its lines wrap the memo).
+    std::istringstream page(test::readFile(dir / "page.TXT"));
+    std::string words;
+    for (std::string word; page >> word;) words += word + " ";
+    EXPECT_NE(words.find(text), std::string::npos) << words;
 }
 
 // CITY C8, WHEN D, PAID L: two records.
