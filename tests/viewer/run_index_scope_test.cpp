@@ -132,6 +132,10 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
         {"Test2.dbf", ntx + "test2las.ntx", "LAST", "B", "D"},
         {"Test2.dbf", ntx + "test2las.ntx,C", "LAST", "B", "D"},
         {"Test2.dbf", ntx + "test2age.ntx", "AGE", "30", "40"},
+        // The NTX keeps the age as two-digit text: typed bounds are
+        // written as such keys, or "5" would sort above "33".
+        {"Test2.dbf", ntx + "test2age.ntx,N", "AGE", "5", "33"},
+        {"Test2.dbf", ntx + "test2age.ntx,N", "AGE", "+25", " 33"},
         {"Test2.dbf", ntx + "test2hir.ntx,D", "HIREDATE", "01/01/1990", "12/31/1995"},
         {"Test1.dbf", cdx + ",C,LAST NAME", "LAST", "B", "D"},
         {"Test1.dbf", cdx + ",N,AGE", "AGE", "30", "40"},
