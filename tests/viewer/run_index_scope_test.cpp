@@ -19,6 +19,7 @@
 #include "platform/storage/compound_file.h"
 #include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
 
 namespace kz::test {
 namespace {
@@ -238,6 +239,48 @@ TEST_F(RunIndexScope, ARelationsMissingTagIsSaidInTheRunStatus) {
             EXPECT_FALSE(std::filesystem::exists(csv));
         }
     }
+}
+
+// A number link into a Clipper index of text keys finds its key as the
+// index writes it, by the index's own width and decimals: ages 23.0 and
+// 97.0 of a one-decimal field, related to the people through the
+// two-digit test2age.ntx, find a person for 23 (key "23") and none for 97;
+// the run's filter keeps the ages that found one.
+TEST_F(RunIndexScope, ANumberLinkIsSoughtAsTheTextKeyTheIndexKeeps) {
+    DbfBuilder ages;
+    ages.fields = {{"AGE", 'N', 5, 1}};
+    ages.records = {ages.record({" 23.0"}), ages.record({" 97.0"})};
+    writeFile(dir / "AGES.DBF", ages.bytes());
+    const std::string name = (dir / "ages.kzd").string();
+    writeFile(dir / "ages.spt", "[Report]\nMasterTable=AGES.DBF\n[Record]\nNumField=AGE,F,0,,,5,1,0\n");
+    ASSERT_EQ(shell("'" + program("kzsample") + "' ages.spt '" + name + "'"), 0) << readFile(dir / "log.txt");
+    doc::ReportContent content;
+    {
+        std::string why;
+        auto root = storage::readCompoundFile(name, &why);
+        ASSERT_TRUE(root) << why;
+        const storage::Element* contents = root->find("Contents");
+        ASSERT_NE(contents, nullptr);
+        doc::MemoryRecordSource src(contents->data.data(), contents->data.size());
+        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &content).status, doc::DecodeStatus::Ok);
+    }
+    doc::RelatedTableItem relation;
+    relation.table = 1;
+    relation.flags = 0x20;  // look-up, blank fields without a match
+    relation.linkType = kFfNumeric;
+    relation.linkField = "AGE";
+    relation.path = (folder / "Test2.dbf").string();
+    relation.indexPath = (folder / "test2age.ntx").string();
+    relation.alias = "PEOPLE";
+    content.items.push_back({relation});
+    ASSERT_NO_FATAL_FAILURE(writeReportFile(name, content));
+    const std::filesystem::path csv = dir / "ages.csv";
+    writeFile(dir / "keys.txt", "RI_REPORT=" + name + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv.string() +
+                                    "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=PEOPLE->AGE>0\n");
+    EXPECT_EQ(shell(program("kzdrun") + " keys.txt"), 0) << readFile(dir / "kzdrun.out") << readFile(dir / "log.txt");
+    std::string rows = readFile(csv);
+    std::erase(rows, '\r');
+    EXPECT_EQ(rows, "\"AGE\"\n23.0\n");
 }
 
 }  // namespace
