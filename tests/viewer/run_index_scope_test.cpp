@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -150,19 +151,26 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
     }
 }
 
-// A report that stores its index, as the designer keeps it (a character
-// key's type and the key's own length), takes the run's bounds as wide as
-// the key: over the one-character MARRIED key of an NTX and of a CDX tag,
-// "T" to "T" gives the married people, not everyone.
-TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsWideAsItsKey) {
+// A report that stores its index, as the designer keeps it (the key's type
+// and its own length), takes the run's bounds as the key holds them: over
+// the one-character MARRIED key of an NTX and of a CDX tag, "T" to "T"
+// gives the married people, not everyone; over the two-digit AGE text keys
+// of an NTX, 5 to 33 is sought as 05 to 33.
+TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsItsKeyHoldsThem) {
     struct Case {
         const char* table;
         std::string index;
         std::optional<std::string> tag;
+        std::uint8_t keyType;
+        std::uint16_t keyLength;
+        const char* key;
+        const char* low;
+        const char* high;
     };
     const Case cases[] = {
-        {"Test2.dbf", (folder / "test2mar.ntx").string(), std::nullopt},
-        {"Test1.dbf", (folder / "TEST1.CDX").string(), "MARRIED"},
+        {"Test2.dbf", (folder / "test2mar.ntx").string(), std::nullopt, 'C', 1, "MARRIED", "T", "T"},
+        {"Test1.dbf", (folder / "TEST1.CDX").string(), "MARRIED", 'C', 1, "MARRIED", "T", "T"},
+        {"Test2.dbf", (folder / "test2age.ntx").string(), std::nullopt, 'N', 2, "AGE", "5", "33"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -179,12 +187,12 @@ TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsWideAsItsKey) {
         }
         content.index.path = c.index;
         content.index.tag = c.tag;
-        content.index.keyType = 'C';
-        content.index.keyLength = 1;
+        content.index.keyType = c.keyType;
+        content.index.keyLength = c.keyLength;
         ASSERT_NO_FATAL_FAILURE(writeReportFile(name, content));
-        const std::string want = wanted(c.table, "MARRIED", "T", "T");
+        const std::string want = wanted(c.table, c.key, c.low, c.high);
         ASSERT_FALSE(want.empty());
-        EXPECT_EQ(exported(name, "", "T", "T"), want);
+        EXPECT_EQ(exported(name, "", c.low, c.high), want);
     }
 }
 
