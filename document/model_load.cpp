@@ -331,7 +331,9 @@ public:
         for (std::size_t i = 0; i < model.fields.size(); ++i) {
             const auto& e = *model.fields[i];
             if (e.isDuplicate() || (e.fieldFlags & (kz::kFfTypeMask | kz::kFfCalculation)) != want) continue;
-            if (!(want & kz::kFfCalculation) && e.tableSlot != table) continue;
+            // A total links from its own name: its table is settled only
+            // once every record is read.
+            if (!(want & kz::kFfCalculation) && e.tableSlot != table && !e.isTotal()) continue;
             if (equalNoCase(e.name, name)) return static_cast<int>(i);
         }
         return -1;

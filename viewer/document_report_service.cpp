@@ -136,10 +136,11 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
     // The run's bounds for an index it names are read once the index is
     // open: its key's type and length are the index's own.
     const bool scopeOnceOpen = run.scopeLetter == 'O' && !run.masterIndexFile.empty();
+    bool scopeTaken = true;
     if (scopeOnceOpen)
         d.content.scope = doc::Scope{};
     else
-        viewer::applyRunScope(d.content, run);
+        scopeTaken = viewer::applyRunScope(d.content, run);
     // The report dictionary is read for a run that shows the query dialog.
     if (CKzComposite* m = d.RecordModel())
         m->dictionary->enableForRun(run.queryLetter == 'I' || run.queryLetter == '?');
@@ -158,8 +159,10 @@ Outcome DocumentReportService::loadWithRun(CKzDoc& d, RunValues& run, const std:
             d.content.index.keyLength =
                 static_cast<std::uint16_t>(std::clamp(master->keyLength - (textBound ? 1 : 0), 0, 0xFFFF));
         }
-        if (viewer::applyRunScope(d.content, run)) applyContentScopeToModel(*model, d.content.scope, run);
+        scopeTaken = viewer::applyRunScope(d.content, run);
+        if (scopeTaken) applyContentScopeToModel(*model, d.content.scope, run);
     }
+    if (scopeTaken) applyRunTextKeyScope(*model, run);
     applyRunDateScope(*model, run);
     dropUnusedEntries(d, run, *model);
     // "Include all records" and a run filter both set the report's
@@ -402,8 +405,10 @@ MasterTableSettings DocumentReportService::masterTableSettings() {
 bool DocumentReportService::applyRunScope(RunValues& run) {
     if (!viewer::applyRunScope(doc_.content, run)) return false;
     // The scope prompt comes after the report went into the model.
-    if (CKzComposite* model = doc_.reportOpen ? doc_.RecordModel() : nullptr)
+    if (CKzComposite* model = doc_.reportOpen ? doc_.RecordModel() : nullptr) {
         applyContentScopeToModel(*model, doc_.content.scope, run);
+        return applyRunTextKeyScope(*model, run);
+    }
     return true;
 }
 

@@ -396,6 +396,29 @@ void applyRunDateScope(CKzComposite& model, const RunValues& run) {
     }
 }
 
+bool applyRunTextKeyScope(CKzComposite& model, RunValues& run) {
+    if (run.scopeLetter != 'O' || model.scope.type != 'N' || !model.ScopeHasTextKeys()) return true;
+    const TableSlot* master = model.Slot(0);
+    if (!master) return true;
+    IndexFacts facts;
+    if (model.source().examineIndex(master->indexPath, master->tagName, facts) != EngineError::Ok) return true;
+    for (const bool high : {false, true}) {
+        const std::string& typed = high ? run.highScope : run.lowScope;
+        if (blank(typed)) continue;  // open: the bound the report's reading gave stays
+        std::string key = typed.substr(0, 99);
+        if (CKzComposite::NormalizeNumericScopeValue(key, facts.keyLength, facts.decimals) != 0) {
+            run.statusLetter = 'J';
+            runError(messageText(kStrBadScopeValue, {std::string_view(typed)}));
+            return false;
+        }
+        std::vector<std::uint8_t>& bound = high ? model.scope.highKey : model.scope.lowKey;
+        if (bound.empty()) continue;
+        std::fill(bound.begin(), bound.end(), 0);
+        std::copy_n(key.begin(), std::min(key.size(), bound.size() - 1), bound.begin());
+    }
+    return true;
+}
+
 void applyContentScopeToModel(CKzComposite& model, const doc::Scope& s, const RunValues& run) {
     ScopeState& scope = model.scope;
     if (scope.type == 0) {

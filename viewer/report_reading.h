@@ -62,6 +62,12 @@ bool applyRunScope(doc::ReportContent& content, RunValues& run);
 // Nothing for other scopes.
 void applyRunDateScope(CKzComposite& model, const RunValues& run);
 
+// The run's numeric bounds on an index that keeps its keys as text (NTX):
+// each given end written as such a key, zero-padded to the key's width and
+// decimals with the sign in front, so that 7 finds the key 00007. A number
+// that does not fit the key: status letter J, message 1015 and false.
+bool applyRunTextKeyScope(CKzComposite& model, RunValues& run);
+
 // A scope the run changed after the report went into the model (the scope
 // prompt): the content's bounds into the model's, as the report's reading
 // puts them there, then applyRunDateScope.

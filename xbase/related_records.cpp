@@ -212,7 +212,10 @@ MatchStatus XbaseTables::seekRelatedRecord(int slotIndex) {
         double v = link->numberValue();
         if (isBlankNumber(v)) v = 0.0;
         if (textKeys) {
-            if (FormatKeyText(keyLength, link->decimals, v, key) != 0) return noMatch();
+            // The key text is written as the index keeps its numbers: its
+            // own width and decimals, whatever the link field's decimals.
+            const int decimals = h && h->kind == NtxIndex ? h->keyInfo : link->decimals;
+            if (FormatKeyText(keyLength, decimals, v, key) != 0) return noMatch();
         } else {
             key = doubleKey(v);
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/storage/compound_file.h"
 #include "tests/document/report_file.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/dbf_builder.h"
 
 namespace kz::test {
 namespace {
@@ -132,6 +134,10 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
         {"Test2.dbf", ntx + "test2las.ntx", "LAST", "B", "D"},
         {"Test2.dbf", ntx + "test2las.ntx,C", "LAST", "B", "D"},
         {"Test2.dbf", ntx + "test2age.ntx", "AGE", "30", "40"},
+        // The NTX keeps the age as two-digit text: typed bounds are
+        // written as such keys, or "5" would sort above "33".
+        {"Test2.dbf", ntx + "test2age.ntx,N", "AGE", "5", "33"},
+        {"Test2.dbf", ntx + "test2age.ntx,N", "AGE", "+25", " 33"},
         {"Test2.dbf", ntx + "test2hir.ntx,D", "HIREDATE", "01/01/1990", "12/31/1995"},
         {"Test1.dbf", cdx + ",C,LAST NAME", "LAST", "B", "D"},
         {"Test1.dbf", cdx + ",N,AGE", "AGE", "30", "40"},
@@ -145,19 +151,26 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
     }
 }
 
-// A report that stores its index, as the designer keeps it (a character
-// key's type and the key's own length), takes the run's bounds as wide as
-// the key: over the one-character MARRIED key of an NTX and of a CDX tag,
-// "T" to "T" gives the married people, not everyone.
-TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsWideAsItsKey) {
+// A report that stores its index, as the designer keeps it (the key's type
+// and its own length), takes the run's bounds as the key holds them: over
+// the one-character MARRIED key of an NTX and of a CDX tag, "T" to "T"
+// gives the married people, not everyone; over the two-digit AGE text keys
+// of an NTX, 5 to 33 is sought as 05 to 33.
+TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsItsKeyHoldsThem) {
     struct Case {
         const char* table;
         std::string index;
         std::optional<std::string> tag;
+        std::uint8_t keyType;
+        std::uint16_t keyLength;
+        const char* key;
+        const char* low;
+        const char* high;
     };
     const Case cases[] = {
-        {"Test2.dbf", (folder / "test2mar.ntx").string(), std::nullopt},
-        {"Test1.dbf", (folder / "TEST1.CDX").string(), "MARRIED"},
+        {"Test2.dbf", (folder / "test2mar.ntx").string(), std::nullopt, 'C', 1, "MARRIED", "T", "T"},
+        {"Test1.dbf", (folder / "TEST1.CDX").string(), "MARRIED", 'C', 1, "MARRIED", "T", "T"},
+        {"Test2.dbf", (folder / "test2age.ntx").string(), std::nullopt, 'N', 2, "AGE", "5", "33"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -174,12 +187,12 @@ TEST_F(RunIndexScope, AReportsOwnIndexTakesBoundsAsWideAsItsKey) {
         }
         content.index.path = c.index;
         content.index.tag = c.tag;
-        content.index.keyType = 'C';
-        content.index.keyLength = 1;
+        content.index.keyType = c.keyType;
+        content.index.keyLength = c.keyLength;
         ASSERT_NO_FATAL_FAILURE(writeReportFile(name, content));
-        const std::string want = wanted(c.table, "MARRIED", "T", "T");
+        const std::string want = wanted(c.table, c.key, c.low, c.high);
         ASSERT_FALSE(want.empty());
-        EXPECT_EQ(exported(name, "", "T", "T"), want);
+        EXPECT_EQ(exported(name, "", c.low, c.high), want);
     }
 }
 
@@ -234,6 +247,48 @@ TEST_F(RunIndexScope, ARelationsMissingTagIsSaidInTheRunStatus) {
             EXPECT_FALSE(std::filesystem::exists(csv));
         }
     }
+}
+
+// A number link into a Clipper index of text keys finds its key as the
+// index writes it, by the index's own width and decimals: ages 23.0 and
+// 97.0 of a one-decimal field, related to the people through the
+// two-digit test2age.ntx, find a person for 23 (key "23") and none for 97;
+// the run's filter keeps the ages that found one.
+TEST_F(RunIndexScope, ANumberLinkIsSoughtAsTheTextKeyTheIndexKeeps) {
+    DbfBuilder ages;
+    ages.fields = {{"AGE", 'N', 5, 1}};
+    ages.records = {ages.record({" 23.0"}), ages.record({" 97.0"})};
+    writeFile(dir / "AGES.DBF", ages.bytes());
+    const std::string name = (dir / "ages.kzd").string();
+    writeFile(dir / "ages.spt", "[Report]\nMasterTable=AGES.DBF\n[Record]\nNumField=AGE,F,0,,,5,1,0\n");
+    ASSERT_EQ(shell("'" + program("kzsample") + "' ages.spt '" + name + "'"), 0) << readFile(dir / "log.txt");
+    doc::ReportContent content;
+    {
+        std::string why;
+        auto root = storage::readCompoundFile(name, &why);
+        ASSERT_TRUE(root) << why;
+        const storage::Element* contents = root->find("Contents");
+        ASSERT_NE(contents, nullptr);
+        doc::MemoryRecordSource src(contents->data.data(), contents->data.size());
+        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &content).status, doc::DecodeStatus::Ok);
+    }
+    doc::RelatedTableItem relation;
+    relation.table = 1;
+    relation.flags = 0x20;  // look-up, blank fields without a match
+    relation.linkType = kFfNumeric;
+    relation.linkField = "AGE";
+    relation.path = (folder / "Test2.dbf").string();
+    relation.indexPath = (folder / "test2age.ntx").string();
+    relation.alias = "PEOPLE";
+    content.items.push_back({relation});
+    ASSERT_NO_FATAL_FAILURE(writeReportFile(name, content));
+    const std::filesystem::path csv = dir / "ages.csv";
+    writeFile(dir / "keys.txt", "RI_REPORT=" + name + "\nRI_PRINTER=CSV\nRI_OUTFILE=" + csv.string() +
+                                    "\nRI_DISPERR=N\nRI_QUERY=O\nRI_FILTER=PEOPLE->AGE>0\n");
+    EXPECT_EQ(shell(program("kzdrun") + " keys.txt"), 0) << readFile(dir / "kzdrun.out") << readFile(dir / "log.txt");
+    std::string rows = readFile(csv);
+    std::erase(rows, '\r');
+    EXPECT_EQ(rows, "\"AGE\"\n23.0\n");
 }
 
 }  // namespace

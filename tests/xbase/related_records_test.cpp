@@ -3,6 +3,7 @@
 // deleted-records setting and the key texts of text-key indexes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "services/calendar.h"
@@ -10,6 +11,7 @@
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/ndx_builder.h"
 #include "tests/xbase/xbase_model.h"
+#include "tests/xbase_index/index_test_support.h"
 
 namespace kz {
 namespace {
@@ -205,6 +207,27 @@ TEST_F(Matching, ExactNumbersMustBeThere) {
     setNumber("NUM", 30);
     ASSERT_EQ(tables->seekRelatedRecord(related), MatchStatus::Found);
     EXPECT_EQ(current(), 4u);
+}
+
+// A Clipper index keeps numbers as text of its own width and decimals: the
+// link NUM (two decimals) is sought in an index of V written with one,
+// 20 as "020.0", not "20.00".
+TEST_F(Matching, ANumberIsSoughtAsTheTextKeyOfTheIndexsOwnDecimals) {
+    std::vector<test::BuiltKey> keys;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%05.1f", static_cast<double>(rows[i].second));
+        keys.push_back({text, static_cast<std::uint32_t>(i + 1)});
+    }
+    std::string ntx = test::buildNtx(keys, 5, 4, false);
+    ntx[16] = 1;  // the key's decimals
+    test::writeFile(dir / "V.NTX", ntx);
+    relate("NUM", "V.NTX", 0);
+    setNumber("NUM", 20);
+    ASSERT_EQ(tables->seekRelatedRecord(related), MatchStatus::Found);
+    EXPECT_EQ(current(), 2u);
+    setNumber("NUM", 1234.5);  // wider than the key
+    EXPECT_EQ(tables->seekRelatedRecord(related), MatchStatus::NoMatch);
 }
 
 TEST_F(Matching, RecordNumberLinksAndTheDeletedRecordsSetting) {
