@@ -7,6 +7,7 @@
 
 #include "document/kz_doc.h"
 #include "expr/definitions/field_definition.h"
+#include "expr/definitions/report_dictionary.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/data_dictionary.h"
@@ -14,6 +15,7 @@
 #include "model/relation_change.h"
 #include "platform/files/file_ops.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/cdx_builder.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/ndx_builder.h"
 #include "xbase/dialog_index_key.h"
@@ -128,6 +130,66 @@ TEST_F(DocumentDictionary, MasterTableRelationsAndCalculationsReachTheDataDictio
     doc.dataDictionary = nullptr;
     ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
     EXPECT_EQ(launcher.programs.size(), 4u);
+}
+
+// The report dictionary's calculations take the alignment it gives them,
+// also one that uses a calculation listed after it (its type is known only
+// once both are there).
+TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
+    struct Calc {
+        const char* name;
+        const char* formula;
+        const char* align;
+        int expected;
+    };
+    const Calc calcs[] = {{"LATE", "EARLY * 2", "C", 1}, {"EARLY", "QTY + 1", "L", 0}, {"OWN", "QTY * 3", "C", 1}};
+    test::DbfBuilder table;
+    table.version = 0xF5;
+    table.fields = {{"TABLE_NAME", 'C', 12}, {"FIELD_NAME", 'C', 11}, {"OWNER", 'C', 4},     {"DATASRC", 'C', 2},
+                    {"COMMENT", 'C', 10},    {"FORMULA", 'M', 4},     {"ALIGN_DISP", 'C', 1}};
+    std::string memo(512, '\0');
+    memo[7] = 64;
+    test::CdxTagSpec calcKeys{"DICTCALC", "'C'+OWNER+TABLE_NAME+DATASRC", 19, {}};
+    std::uint32_t recno = 0;
+    for (const Calc& c : calcs) {
+        const auto block = static_cast<std::uint32_t>(memo.size() / 64);
+        std::string text(8, '\0');
+        text[3] = 1;
+        text[7] = static_cast<char>(std::string(c.formula).size());
+        text += c.formula;
+        text.resize(64, '\0');
+        memo += text;
+        std::string number(4, '\0');
+        number[0] = static_cast<char>(block);
+        table.records.push_back(table.record({"ORDERS.DBF", c.name, "bob", "", c.name, number, c.align}));
+        calcKeys.keys.emplace_back("Cbob ORDERS.DBF    ", ++recno);
+    }
+    const fs::path folder = dir / "zb";
+    test::writeFile(folder / "DICTFLD.DBF", table.bytes());
+    test::writeFile(folder / "DICTFLD.FPT", memo);
+    test::writeFile(folder / "DICTFLD.CDX",
+                    test::CdxBuilder().bytes({{"DICTFLD", "OWNER+TABLE_NAME+FIELD_NAME+DATASRC", 29, {}}, calcKeys}));
+    ReportDictionarySettings settings;
+    settings.folder = folder.string() + "/";
+    settings.fieldTable = (folder / "DICTFLD.DBF").string();
+    settings.fieldIndex = (folder / "DICTFLD.CDX").string();
+    settings.userName = "bob";
+    settings.ansiData = true;
+    ReportDictionary dictionary(settings);
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+
+    std::string master = (dir / "ORDERS.DBF").string();
+    ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
+    for (const Calc& c : calcs) {
+        int index = -1;
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.fields[i]->name == c.name) index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_FALSE(model.fields[static_cast<std::size_t>(index)]->code.empty()) << c.name;
+        EXPECT_EQ(doc.GetObjectAlignment(index), c.expected) << c.name;
+    }
+    model.dictionary = &noReportDictionary();
 }
 
 }  // namespace
