@@ -3,6 +3,7 @@
 // calculated field defined; each through the document's own host methods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/kz_doc.h"
@@ -13,6 +14,7 @@
 #include "model/data_dictionary.h"
 #include "model/master_request.h"
 #include "model/relation_change.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/cdx_builder.h"
@@ -132,17 +134,14 @@ TEST_F(DocumentDictionary, MasterTableRelationsAndCalculationsReachTheDataDictio
     EXPECT_EQ(launcher.programs.size(), 4u);
 }
 
-// The report dictionary's calculations take the alignment it gives them,
-// also one that uses a calculation listed after it (its type is known only
-// once both are there).
-TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
-    struct Calc {
-        const char* name;
-        const char* formula;
-        const char* align;
-        int expected;
-    };
-    const Calc calcs[] = {{"LATE", "EARLY * 2", "C", 1}, {"EARLY", "QTY + 1", "L", 0}, {"OWN", "QTY * 3", "C", 1}};
+// A field dictionary (FoxPro table, memo and index) in the fixture's "zb"
+// folder for the user "bob", holding calculations of ORDERS.DBF.
+struct DictionaryCalc {
+    const char* name;
+    const char* formula;
+    const char* align;
+};
+ReportDictionarySettings writeReportDictionary(const fs::path& folder, const std::vector<DictionaryCalc>& calcs) {
     test::DbfBuilder table;
     table.version = 0xF5;
     table.fields = {{"TABLE_NAME", 'C', 12}, {"FIELD_NAME", 'C', 11}, {"OWNER", 'C', 4},     {"DATASRC", 'C', 2},
@@ -151,7 +150,7 @@ TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
     memo[7] = 64;
     test::CdxTagSpec calcKeys{"DICTCALC", "'C'+OWNER+TABLE_NAME+DATASRC", 19, {}};
     std::uint32_t recno = 0;
-    for (const Calc& c : calcs) {
+    for (const DictionaryCalc& c : calcs) {
         const auto block = static_cast<std::uint32_t>(memo.size() / 64);
         std::string text(8, '\0');
         text[3] = 1;
@@ -164,7 +163,6 @@ TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
         table.records.push_back(table.record({"ORDERS.DBF", c.name, "bob", "", c.name, number, c.align}));
         calcKeys.keys.emplace_back("Cbob ORDERS.DBF    ", ++recno);
     }
-    const fs::path folder = dir / "zb";
     test::writeFile(folder / "DICTFLD.DBF", table.bytes());
     test::writeFile(folder / "DICTFLD.FPT", memo);
     test::writeFile(folder / "DICTFLD.CDX",
@@ -175,21 +173,75 @@ TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
     settings.fieldIndex = (folder / "DICTFLD.CDX").string();
     settings.userName = "bob";
     settings.ansiData = true;
-    ReportDictionary dictionary(settings);
+    return settings;
+}
+
+int countNamed(const CKzComposite& m, const std::string& name) {
+    return static_cast<int>(
+        std::count_if(m.fields.begin(), m.fields.end(), [&](const auto& f) { return f->name == name; }));
+}
+
+// The report dictionary's calculations take the alignment it gives them,
+// also one that uses a calculation listed after it (its type is known only
+// once both are there).
+TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
+    const std::vector<DictionaryCalc> calcs = {
+        {"LATE", "EARLY * 2", "C"}, {"EARLY", "QTY + 1", "L"}, {"OWN", "QTY * 3", "C"}};
+    const int expected[] = {1, 0, 1};
+    ReportDictionary dictionary(writeReportDictionary(dir / "zb", calcs));
     model.dictionary = &dictionary;
     doc.dataDictionary = nullptr;
 
     std::string master = (dir / "ORDERS.DBF").string();
     ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
-    for (const Calc& c : calcs) {
-        int index = -1;
-        for (std::size_t i = 0; i < model.fields.size(); ++i)
-            if (model.fields[i]->name == c.name) index = static_cast<int>(i);
-        ASSERT_GE(index, 0) << c.name;
-        EXPECT_FALSE(model.fields[static_cast<std::size_t>(index)]->code.empty()) << c.name;
-        EXPECT_EQ(doc.GetObjectAlignment(index), c.expected) << c.name;
+    for (std::size_t k = 0; k < calcs.size(); ++k) {
+        const FieldEntry* e = model.FindFieldByName(calcs[k].name);
+        ASSERT_NE(e, nullptr) << calcs[k].name;
+        EXPECT_FALSE(e->code.empty()) << calcs[k].name;
+        EXPECT_EQ(doc.GetObjectAlignment(model.GetFieldIndex(e)), expected[k]) << calcs[k].name;
     }
     model.dictionary = &noReportDictionary();
+}
+
+// A saved report holds the dictionary calculations its table brought; read
+// again, each is the one the dictionary adds when the table opens, not a
+// second entry of the same name (which the first would make ambiguous).
+TEST_F(DocumentDictionary, AReportReadAgainHasOneEntryPerDictionaryCalculation) {
+    const ReportDictionarySettings settings =
+        writeReportDictionary(dir / "zb", {{"LATE", "EARLY * 2", "C"}, {"EARLY", "QTY + 1", "L"}});
+    ReportDictionary dictionary(settings);
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+    doc.NewEmptyReport();
+    int slot = -1;
+    std::string master = (dir / "ORDERS.DBF").string();
+    ASSERT_EQ(model.source().openTable(master, slot, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(doc.SaveReportFile(dir / "r.kzd"), Outcome::Done);
+    model.dictionary = &noReportDictionary();
+
+    std::vector<std::string> messages;
+    const MessageHandler old = setMessageHandler([&](int, std::string_view text) {
+        messages.emplace_back(text);
+        return int(kIdOk);
+    });
+    CKzComposite other;
+    XbaseTables::attach(other);
+    CKzDoc reader;
+    reader.SetRecordModel(&other, nullptr);
+    other.host = &reader;
+    expr::exprState(other);
+    ReportDictionary again(settings);
+    other.dictionary = &again;
+    ASSERT_EQ(reader.OpenReportFile(dir / "r.kzd"), Outcome::Done);
+    setMessageHandler(old);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages.front());
+    for (const char* name : {"LATE", "EARLY"}) {
+        EXPECT_EQ(countNamed(other, name), 1) << name;
+        const FieldEntry* e = other.FindFieldByName(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_FALSE(e->code.empty()) << name;
+    }
+    other.dictionary = &noReportDictionary();
 }
 
 }  // namespace
