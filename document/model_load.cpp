@@ -275,7 +275,12 @@ public:
     // after it), and the user.
     bool openMaster() {
         const auto& c = doc.content;
-        if (c.masterPath.empty()) return true;  // a report without master table
+        if (c.masterPath.empty()) {
+            // A report without master table: the report dictionary's
+            // report-wide calculations are all its tables bring.
+            doc.reloadReportDictionary();
+            return true;
+        }
         const kz::PathContext ctx = pathContext();
         std::vector<std::string> candidates;
         if (c.masterInReportDir && !ctx.reportPath.empty())

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "document/kz_doc.h"
+#include "document/new_report.h"
 #include "expr/definitions/field_definition.h"
 #include "expr/definitions/report_dictionary.h"
 #include "expr/run/work_area.h"
@@ -140,6 +141,7 @@ struct DictionaryCalc {
     const char* name;
     const char* formula;
     const char* align;
+    const char* table = "ORDERS.DBF";  // empty: a report-wide calculation
 };
 ReportDictionarySettings writeReportDictionary(const fs::path& folder, const std::vector<DictionaryCalc>& calcs) {
     test::DbfBuilder table;
@@ -160,8 +162,10 @@ ReportDictionarySettings writeReportDictionary(const fs::path& folder, const std
         memo += text;
         std::string number(4, '\0');
         number[0] = static_cast<char>(block);
-        table.records.push_back(table.record({"ORDERS.DBF", c.name, "bob", "", c.name, number, c.align}));
-        calcKeys.keys.emplace_back("Cbob ORDERS.DBF    ", ++recno);
+        table.records.push_back(table.record({c.table, c.name, "bob", "", c.name, number, c.align}));
+        std::string owner = c.table;
+        owner.resize(12, ' ');
+        calcKeys.keys.emplace_back("Cbob " + owner + "  ", ++recno);
     }
     test::writeFile(folder / "DICTFLD.DBF", table.bytes());
     test::writeFile(folder / "DICTFLD.FPT", memo);
@@ -241,6 +245,33 @@ TEST_F(DocumentDictionary, AReportReadAgainHasOneEntryPerDictionaryCalculation) 
         ASSERT_NE(e, nullptr) << name;
         EXPECT_FALSE(e->code.empty()) << name;
     }
+    other.dictionary = &noReportDictionary();
+}
+
+// A new report without a master table, and such a report read again, take
+// the dictionary's report-wide calculations (once).
+TEST_F(DocumentDictionary, AReportWithoutMasterTableHasTheReportWideCalculations) {
+    const ReportDictionarySettings settings =
+        writeReportDictionary(dir / "zb", {{"WIDE", "3 * 4", "C", ""}, {"OWN", "QTY * 3", "C"}});
+    ReportDictionary dictionary(settings);
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+    ASSERT_EQ(doc::newReportSaveAsked(doc, doc::NewReportMode::Blank, std::string()), Outcome::Done);
+    ASSERT_NE(model.FindFieldByName("WIDE"), nullptr);
+    EXPECT_EQ(model.FindFieldByName("OWN"), nullptr);
+    ASSERT_EQ(doc.SaveReportFile(dir / "wide.kzd"), Outcome::Done);
+    model.dictionary = &noReportDictionary();
+
+    CKzComposite other;
+    XbaseTables::attach(other);
+    CKzDoc reader;
+    reader.SetRecordModel(&other, nullptr);
+    other.host = &reader;
+    expr::exprState(other);
+    ReportDictionary again(settings);
+    other.dictionary = &again;
+    ASSERT_EQ(reader.OpenReportFile(dir / "wide.kzd"), Outcome::Done);
+    EXPECT_EQ(countNamed(other, "WIDE"), 1);
     other.dictionary = &noReportDictionary();
 }
 
