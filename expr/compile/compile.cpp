@@ -12,6 +12,7 @@
 #include "expr/definitions/udf.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "model/query_code.h"
 
 namespace kz::expr {
 
@@ -90,7 +91,14 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
     else if (entry) {
         int index = model.GetFieldIndex(entry);
         const FieldUseQueries& uses = fieldUseQueries(model);
-        if (index >= 0 && (index == exprState(model).queryEntry || (uses.isUsedByQuery && uses.isUsedByQuery(index))))
+        // The query is the run's filter when one is set, else the report's
+        // stored query (unless the caller answers for the query itself).
+        const auto usedByQuery = [&] {
+            if (index == exprState(model).queryEntry) return true;
+            if (uses.isUsedByQuery) return uses.isUsedByQuery(index);
+            return exprState(model).queryEntry < 0 && CodeRefersToField(model.query.code.bytes(), index);
+        };
+        if (index >= 0 && usedByQuery())
             err = kErrQueryInQuery;
         else if (index >= 0) {
             for (auto& up : model.fields) {

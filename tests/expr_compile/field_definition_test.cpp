@@ -154,6 +154,20 @@ TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked) {
     uses.isUsedByQuery = nullptr;
 }
 
+// A calculation the report's stored query compares becomes QUERY() only
+// by refusal: the query's text would be made from the query that reads it.
+TEST_F(FieldDefinitionTest, ACalculationTheStoredQueryUsesCannotBecomeQuery) {
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "\"x\"", &c), 0);
+    const auto index = static_cast<std::uint8_t>(m.model.GetFieldIndex(c));
+    // C not equal to "x"
+    ASSERT_TRUE(m.model.query.code.assign({0x20, index, 0, 0, 0, 2, '"', 'x', 0, '*', 0}));
+    EXPECT_EQ(define("C", "QUERY()", &c), kErrQueryInQuery);
+    EXPECT_EQ(c->exprText.substr(0, 3), "\"x\"");
+    m.model.query.code.assign({});
+    EXPECT_EQ(define("C", "QUERY()", &c), 0);
+}
+
 TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem) {
     FieldEntry* base = nullptr;
     ASSERT_EQ(define("BASE", "AMOUNT", &base), 0);
