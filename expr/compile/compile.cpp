@@ -161,6 +161,11 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
     const std::uint32_t savedFlags = entry ? entry->fieldFlags : 0;
     const std::int32_t savedWidth = entry ? entry->displayWidth : 0;
     const std::uint8_t savedDecimals = entry ? entry->decimals : 0;
+    // The analysis marks the entry (a QUERY() call among them) before the
+    // checks after it may refuse the code.
+    const std::uint32_t savedUse = entry ? entry->useFlags : 0;
+    const std::uint32_t savedOptions = entry ? entry->optionFlags : 0;
+    const std::uint8_t savedKind = entry ? entry->kindFlags : 0;
     // A compilation refused after analysis leaves the entry as it found it.
     auto abandon = [&] {
         cs.udfFlagsSet = false;
@@ -170,6 +175,9 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
             entry->fieldFlags = savedFlags;
             entry->displayWidth = savedWidth;
             entry->decimals = savedDecimals;
+            entry->useFlags = savedUse;
+            entry->optionFlags = savedOptions;
+            entry->kindFlags = savedKind;
         }
         cs.textRoom = cs.udfTextRoom = 0;
     };

@@ -168,6 +168,16 @@ TEST_F(FieldDefinitionTest, ACalculationTheStoredQueryUsesCannotBecomeQuery) {
     EXPECT_EQ(define("C", "QUERY()", &c), 0);
 }
 
+// A definition refused for its use of QUERY() leaves the calculation as it
+// was: still a subject for the query and readable by other calculations.
+TEST_F(FieldDefinitionTest, ARefusedQueryDefinitionLeavesTheCalculationAsItWas) {
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "\"x\"", &c), 0);
+    EXPECT_EQ(define("C", "IIF(AMOUNT > 1, QUERY(), QUERY())", &c), kErrIllegalQuery);
+    EXPECT_EQ(c->useFlags & 0x8u, 0u);
+    EXPECT_EQ(define("D", "C + \"y\""), 0);
+}
+
 TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem) {
     FieldEntry* base = nullptr;
     ASSERT_EQ(define("BASE", "AMOUNT", &base), 0);
