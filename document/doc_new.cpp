@@ -80,6 +80,10 @@ Outcome newReportSaveAsked(CKzDoc& doc, NewReportMode mode, const std::string& m
                                                                                   std::string_view(why)}));
                 return Outcome::Failed;
             }
+        } else {
+            // Without a master table the report dictionary still gives the
+            // report its report-wide calculations.
+            doc.reloadReportDictionary();
         }
     }
     doc.paths.set(kz::kPathMasterTable, masterPath);

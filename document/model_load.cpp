@@ -66,8 +66,9 @@ std::string hexText(unsigned value) {
 }
 
 constexpr std::uint32_t kMaxStoredFieldNumber = 1u << 20;
-constexpr unsigned kStrTableFileNotFound = 1046;  // "%s not found"
-constexpr unsigned kStrCannotOpenPicture = 736;   // "Cannot open picture file\n%s"
+constexpr std::uint32_t kOptDictionaryCalc = 0x1;  // a calculation the report dictionary added
+constexpr unsigned kStrTableFileNotFound = 1046;   // "%s not found"
+constexpr unsigned kStrCannotOpenPicture = 736;    // "Cannot open picture file\n%s"
 // The user's turn is repeated while the chosen file fails; a bound keeps a
 // locator that always answers the same path from asking for ever.
 constexpr int kMaxLocateTries = 32;
@@ -274,7 +275,12 @@ public:
     // after it), and the user.
     bool openMaster() {
         const auto& c = doc.content;
-        if (c.masterPath.empty()) return true;  // a report without master table
+        if (c.masterPath.empty()) {
+            // A report without master table: the report dictionary's
+            // report-wide calculations are all its tables bring.
+            doc.reloadReportDictionary();
+            return true;
+        }
         const kz::PathContext ctx = pathContext();
         std::vector<std::string> candidates;
         if (c.masterInReportDir && !ctx.reportPath.empty())
@@ -793,7 +799,31 @@ public:
         return true;
     }
 
+    // The report dictionary's calculation of that name, added when its
+    // table opened (it is found, not made again, as a table's field is).
+    kz::FieldEntry* dictionaryCalculation(const std::string& name) const {
+        for (const auto& f : model.fields)
+            if ((f->fieldFlags & kz::kFfCalculation) && !f->isDuplicate() && (f->optionFlags & kOptDictionaryCalc) &&
+                equalNoCase(f->name, name))
+                return f.get();
+        return nullptr;
+    }
+
     bool calculation(const CalculationItem& c) {
+        if (kz::FieldEntry* found = c.parameter ? nullptr : dictionaryCalculation(c.name)) {
+            // The dictionary's definition stands; the report keeps its layout
+            // and display settings of it.
+            found->name = c.name;
+            found->picture = fixCharacterPicture(found->fieldFlags, c.entry.field.pic);
+            found->format2 = c.entry.field.pic2;
+            found->displayWidth = static_cast<std::int32_t>(c.entry.field.length);
+            found->decimals = c.entry.field.decimals;
+            found->useFlags = (found->useFlags & ~0x05u) | (c.entry.field.flags2 & 0x05u);
+            found->measuredWidth = (found->useFlags & 0x05u) ? static_cast<std::int32_t>(c.entry.layout.hinCm) : 0;
+            doc.entryLayouts.emplace_back(found, c.entry);
+            remember(c.entry.field.number, model.GetFieldIndex(found));
+            return true;
+        }
         kz::FieldEntry* e = newEntry(c.entry, c.name);
         if (!e) return false;
         e->fieldFlags |= kz::kFfCalculation | kz::kFfUserDefined;

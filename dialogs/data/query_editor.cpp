@@ -49,6 +49,12 @@ bool isQueryableTotal(const CKzComposite& model, const FieldEntry& e, int totalL
     return (e.kindFlags & kKfPreTotal) && total && total->totalLevel == totalLevel;
 }
 
+bool isOfferedToQueries(const FieldEntry& e, const QueryEditorContext& context) {
+    // The report dictionary's FILTR_HIDE mark.
+    constexpr std::uint32_t kOptNoViewerQuery = 0x2;
+    return !context.viewer || !(e.optionFlags & kOptNoViewerQuery);
+}
+
 bool isQueryFieldCandidate(const CKzComposite& model, const FieldEntry& e, int totalLevel) {
     if (e.fieldFlags & (kFfDuplicate | kFfRecordNumberDepend | kFfPageDepend)) return false;
     if (e.useFlags & (0x8 | 0x100)) return false;
@@ -57,7 +63,7 @@ bool isQueryFieldCandidate(const CKzComposite& model, const FieldEntry& e, int t
 
 bool isComparedFieldCandidate(const CKzComposite& model, const FieldEntry& e, const FieldEntry& subject, int op,
                               const QueryEditorContext& context) {
-    if (&e == &subject) return false;
+    if (&e == &subject || !isOfferedToQueries(e, context)) return false;
     if (e.fieldFlags & (kFfMemo | kFfDuplicate | kFfRecordNumberDepend | kFfPageDepend)) return false;
     if (!isQueryableTotal(model, e, context.totalLevel)) return false;
     if (e.useFlags & (0x8 | 0x100)) return false;

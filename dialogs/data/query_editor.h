@@ -24,8 +24,14 @@ struct QueryEditorContext {
     // The lowest group level among the pre-processed totals, -1 none.
     int totalLevel = -1;
     bool sqlEdition = false;
+    // The viewers leave out the fields the report dictionary keeps out of
+    // their queries.
+    bool viewer = false;
     QueryClock clock;
 };
+
+// Whether the field may be offered in this editor's lists at all.
+bool isOfferedToQueries(const FieldEntry& e, const QueryEditorContext& context);
 
 // Whether a total (or a field computed from one) may stand in a query.
 bool isQueryableTotal(const CKzComposite& model, const FieldEntry& e, int totalLevel);

@@ -103,7 +103,9 @@ public:
           line_(line),
           dialog_(ui::loadDialogTemplate(context.clock.monthFirst ? "DQEdit" : "DQEdit_UK", owner)),
           subjects_(model, request.lists,
-                    [this](const FieldEntry& e) { return isQueryFieldCandidate(model_, e, context_.totalLevel); }),
+                    [this](const FieldEntry& e) {
+                        return isOfferedToQueries(e, context_) && isQueryFieldCandidate(model_, e, context_.totalLevel);
+                    }),
           compared_(model, request.lists, [this](const FieldEntry& e) {
               return subject_ && isComparedFieldCandidate(model_, e, *subject_, op_, context_);
           }) {

@@ -48,6 +48,7 @@ public:
           dialog_(ui::loadDialogTemplate("DQList", owner)) {
         context_.totalLevel = totals_.lowestPreprocessedLevel();
         context_.sqlEdition = options.sqlEdition;
+        context_.viewer = doc_ && doc_->viewerMode;
         DateOrder order;
         updateDateOrder(env_.intl.shortDate, order);
         context_.clock.separator = order.separator;

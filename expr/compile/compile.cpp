@@ -12,6 +12,7 @@
 #include "expr/definitions/udf.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
+#include "model/query_code.h"
 
 namespace kz::expr {
 
@@ -90,7 +91,14 @@ int checkQueryFunctionUse(CKzComposite& model, const std::uint8_t* code, FieldEn
     else if (entry) {
         int index = model.GetFieldIndex(entry);
         const FieldUseQueries& uses = fieldUseQueries(model);
-        if (index >= 0 && (index == exprState(model).queryEntry || (uses.isUsedByQuery && uses.isUsedByQuery(index))))
+        // The query is the run's filter when one is set, else the report's
+        // stored query (unless the caller answers for the query itself).
+        const auto usedByQuery = [&] {
+            if (index == exprState(model).queryEntry) return true;
+            if (uses.isUsedByQuery) return uses.isUsedByQuery(index);
+            return exprState(model).queryEntry < 0 && CodeRefersToField(model.query.code.bytes(), index);
+        };
+        if (index >= 0 && usedByQuery())
             err = kErrQueryInQuery;
         else if (index >= 0) {
             for (auto& up : model.fields) {
@@ -153,6 +161,11 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
     const std::uint32_t savedFlags = entry ? entry->fieldFlags : 0;
     const std::int32_t savedWidth = entry ? entry->displayWidth : 0;
     const std::uint8_t savedDecimals = entry ? entry->decimals : 0;
+    // The analysis marks the entry (a QUERY() call among them) before the
+    // checks after it may refuse the code.
+    const std::uint32_t savedUse = entry ? entry->useFlags : 0;
+    const std::uint32_t savedOptions = entry ? entry->optionFlags : 0;
+    const std::uint8_t savedKind = entry ? entry->kindFlags : 0;
     // A compilation refused after analysis leaves the entry as it found it.
     auto abandon = [&] {
         cs.udfFlagsSet = false;
@@ -162,6 +175,9 @@ int compileExpression(CKzComposite& model, std::string_view text, CompileOutput&
             entry->fieldFlags = savedFlags;
             entry->displayWidth = savedWidth;
             entry->decimals = savedDecimals;
+            entry->useFlags = savedUse;
+            entry->optionFlags = savedOptions;
+            entry->kindFlags = savedKind;
         }
         cs.textRoom = cs.udfTextRoom = 0;
     };

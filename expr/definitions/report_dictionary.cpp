@@ -562,8 +562,12 @@ void ReportDictionary::compileCalcs(CKzComposite& model, FieldEntry* first) {
                 e->fieldFlags = out.typeFlags | kFfCalculation | kFfUserDefined | kFfUsed;
                 if (e->tableSlot != kClassReport) e->tableSlot = static_cast<std::uint8_t>(out.homeTable);
                 expr::computeExpressionWidth(model, e->code.data(), e->code.size(), *e);
-                // The dictionary's display settings stand over the computed ones.
+                // The dictionary's display settings stand over the computed ones;
+                // the alignment is put again now that the value's type, which
+                // decides where it is kept, is known (a calculation that uses
+                // a later one had none when it was added).
                 takeDictionaryDisplay(*e);
+                applyAlignment(model, *e);
             }
         }
         e = next;
@@ -575,9 +579,13 @@ void ReportDictionary::applyDisplay(CKzComposite& model, FieldEntry& entry, cons
     ApplyDictionaryDisplay(entry, record);
     if (!calculation) return;
     takeDictionaryDisplay(entry);
-    const int alignment = record.alignDisplay == 'L'   ? 0
-                          : record.alignDisplay == 'C' ? 1
-                          : record.alignDisplay == 'R' ? 2
+    applyAlignment(model, entry);
+}
+
+void ReportDictionary::applyAlignment(CKzComposite& model, FieldEntry& entry) {
+    const int alignment = entry.dictAlignment == 'L'   ? 0
+                          : entry.dictAlignment == 'C' ? 1
+                          : entry.dictAlignment == 'R' ? 2
                                                        : -1;
     if (alignment >= 0) model.host->setObjectAlignment(model.GetFieldIndex(&entry), alignment);
 }

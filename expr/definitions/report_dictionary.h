@@ -83,6 +83,8 @@ private:
     // entry on that have no code yet; one that does not compile goes.
     void compileCalcs(CKzComposite& model, FieldEntry* first);
     void applyDisplay(CKzComposite& model, FieldEntry& entry, const DictionaryRecord& record, bool calculation);
+    // A calculation's ALIGN_DISP as the object alignment of its entry.
+    void applyAlignment(CKzComposite& model, FieldEntry& entry);
 
     ReportDictionarySettings settings_;
     DictionaryTable table_;

@@ -103,7 +103,11 @@ void ReportRun::InitRunGroups() {
     // Composition asks of every field cell whether it is a group's field.
     fieldGroupLevels_.clear();
     std::vector<int> levels(static_cast<std::size_t>(fields_.count()));
-    for (int i = 0; i < fields_.count(); ++i) levels[static_cast<std::size_t>(i)] = GroupLevelOfField(i);
+    // A second placement of a group's field belongs to that group too.
+    for (int i = 0; i < fields_.count(); ++i) {
+        const int shown = fields_.at(i).placementOf;
+        levels[static_cast<std::size_t>(i)] = GroupLevelOfField(shown >= 0 ? shown : i);
+    }
     fieldGroupLevels_ = std::move(levels);
     for (auto& buffer : groupValues_) buffer.fill(0x1F);
     for (RunGroupLevel& g : layout_.groups) g.runFlags = 0;

@@ -54,6 +54,8 @@ struct RunField {
     bool isTotal = false;
     RunTotal total;
     bool zeroIsBlank = false;  // picture bit 0x200: a zero number counts as blank
+    // A second placement of a field: the field it shows (-1 for any other).
+    int placementOf = -1;
 };
 
 // Value buffer sizes by type.

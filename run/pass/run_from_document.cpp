@@ -102,6 +102,7 @@ void applyFont(RunObject& o, const CKzDoc& doc, const ReportFonts& fonts) {
 RunField runFieldOf(const CKzComposite& model, const FieldEntry& e) {
     RunField f;
     f.name = e.name;
+    if (e.isDuplicate()) f.placementOf = e.sourceIndex;
     f.format.typeFlags = e.valueType();
     const std::int32_t width = e.displayWidth > 0 ? e.displayWidth : e.width;
     f.format.width = static_cast<std::uint32_t>(std::max(width, 1));

@@ -333,6 +333,33 @@ TEST_F(QueryDialogs, AViewersEmptyQueryMayBeLeftWithoutALine) {
     EXPECT_FALSE(runList());
 }
 
+// A field the report dictionary keeps out of the viewers' queries is
+// offered by the designer's editor, not by a viewer's, neither as the
+// subject nor as the field compared to.
+TEST_F(QueryDialogs, TheViewersLeaveOutFieldsTheDictionaryKeepsFromTheirQueries) {
+    report.model.GetFieldEntry(city)->optionFlags |= 0x2;
+    for (const bool viewer : {false, true}) {
+        report.doc.viewerMode = viewer;
+        bool offered = !viewer;
+        whenUp("DQEdit", [&](QDialog* d) {
+            auto* subjects = control<QComboBox>(d, 214);
+            offered = false;
+            for (int i = 0; i < subjects->count(); ++i) offered = offered || subjects->itemText(i).endsWith("CITY");
+            press(d, 2);
+        });
+        EXPECT_FALSE(runList());
+        EXPECT_EQ(offered, !viewer) << viewer;
+
+        FieldEntry town;
+        town.name = "TOWN";
+        town.optionFlags = 0x2;
+        data::QueryEditorContext context;
+        context.viewer = viewer;
+        EXPECT_EQ(data::isComparedFieldCandidate(report.model, town, *report.model.GetFieldEntry(city), 1, context),
+                  !viewer);
+    }
+}
+
 // A two-line query written with keys and clicks: a text value, then "or" a
 // date range chosen in the month, day and year lists; the list shows it in
 // plain words, OK stores it, and the editor reads it back.

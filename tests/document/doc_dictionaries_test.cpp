@@ -3,17 +3,22 @@
 // calculated field defined; each through the document's own host methods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/kz_doc.h"
+#include "document/new_report.h"
 #include "expr/definitions/field_definition.h"
+#include "expr/definitions/report_dictionary.h"
 #include "expr/run/work_area.h"
 #include "model/composite.h"
 #include "model/data_dictionary.h"
 #include "model/master_request.h"
 #include "model/relation_change.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/files/file_ops.h"
 #include "tests/support/test_support.h"
+#include "tests/xbase/cdx_builder.h"
 #include "tests/xbase/dbf_builder.h"
 #include "tests/xbase/ndx_builder.h"
 #include "xbase/dialog_index_key.h"
@@ -128,6 +133,146 @@ TEST_F(DocumentDictionary, MasterTableRelationsAndCalculationsReachTheDataDictio
     doc.dataDictionary = nullptr;
     ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
     EXPECT_EQ(launcher.programs.size(), 4u);
+}
+
+// A field dictionary (FoxPro table, memo and index) in the fixture's "zb"
+// folder for the user "bob", holding calculations of ORDERS.DBF.
+struct DictionaryCalc {
+    const char* name;
+    const char* formula;
+    const char* align;
+    const char* table = "ORDERS.DBF";  // empty: a report-wide calculation
+};
+ReportDictionarySettings writeReportDictionary(const fs::path& folder, const std::vector<DictionaryCalc>& calcs) {
+    test::DbfBuilder table;
+    table.version = 0xF5;
+    table.fields = {{"TABLE_NAME", 'C', 12}, {"FIELD_NAME", 'C', 11}, {"OWNER", 'C', 4},     {"DATASRC", 'C', 2},
+                    {"COMMENT", 'C', 10},    {"FORMULA", 'M', 4},     {"ALIGN_DISP", 'C', 1}};
+    std::string memo(512, '\0');
+    memo[7] = 64;
+    test::CdxTagSpec calcKeys{"DICTCALC", "'C'+OWNER+TABLE_NAME+DATASRC", 19, {}};
+    std::uint32_t recno = 0;
+    for (const DictionaryCalc& c : calcs) {
+        const auto block = static_cast<std::uint32_t>(memo.size() / 64);
+        std::string text(8, '\0');
+        text[3] = 1;
+        text[7] = static_cast<char>(std::string(c.formula).size());
+        text += c.formula;
+        text.resize(64, '\0');
+        memo += text;
+        std::string number(4, '\0');
+        number[0] = static_cast<char>(block);
+        table.records.push_back(table.record({c.table, c.name, "bob", "", c.name, number, c.align}));
+        std::string owner = c.table;
+        owner.resize(12, ' ');
+        calcKeys.keys.emplace_back("Cbob " + owner + "  ", ++recno);
+    }
+    test::writeFile(folder / "DICTFLD.DBF", table.bytes());
+    test::writeFile(folder / "DICTFLD.FPT", memo);
+    test::writeFile(folder / "DICTFLD.CDX",
+                    test::CdxBuilder().bytes({{"DICTFLD", "OWNER+TABLE_NAME+FIELD_NAME+DATASRC", 29, {}}, calcKeys}));
+    ReportDictionarySettings settings;
+    settings.folder = folder.string() + "/";
+    settings.fieldTable = (folder / "DICTFLD.DBF").string();
+    settings.fieldIndex = (folder / "DICTFLD.CDX").string();
+    settings.userName = "bob";
+    settings.ansiData = true;
+    return settings;
+}
+
+int countNamed(const CKzComposite& m, const std::string& name) {
+    return static_cast<int>(
+        std::count_if(m.fields.begin(), m.fields.end(), [&](const auto& f) { return f->name == name; }));
+}
+
+// The report dictionary's calculations take the alignment it gives them,
+// also one that uses a calculation listed after it (its type is known only
+// once both are there).
+TEST_F(DocumentDictionary, ReportDictionaryCalculationsKeepTheirAlignment) {
+    const std::vector<DictionaryCalc> calcs = {
+        {"LATE", "EARLY * 2", "C"}, {"EARLY", "QTY + 1", "L"}, {"OWN", "QTY * 3", "C"}};
+    const int expected[] = {1, 0, 1};
+    ReportDictionary dictionary(writeReportDictionary(dir / "zb", calcs));
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+
+    std::string master = (dir / "ORDERS.DBF").string();
+    ASSERT_EQ(model.OpenMasterTable(false, false, &master), EngineError::Ok);
+    for (std::size_t k = 0; k < calcs.size(); ++k) {
+        const FieldEntry* e = model.FindFieldByName(calcs[k].name);
+        ASSERT_NE(e, nullptr) << calcs[k].name;
+        EXPECT_FALSE(e->code.empty()) << calcs[k].name;
+        EXPECT_EQ(doc.GetObjectAlignment(model.GetFieldIndex(e)), expected[k]) << calcs[k].name;
+    }
+    model.dictionary = &noReportDictionary();
+}
+
+// A saved report holds the dictionary calculations its table brought; read
+// again, each is the one the dictionary adds when the table opens, not a
+// second entry of the same name (which the first would make ambiguous).
+TEST_F(DocumentDictionary, AReportReadAgainHasOneEntryPerDictionaryCalculation) {
+    const ReportDictionarySettings settings =
+        writeReportDictionary(dir / "zb", {{"LATE", "EARLY * 2", "C"}, {"EARLY", "QTY + 1", "L"}});
+    ReportDictionary dictionary(settings);
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+    doc.NewEmptyReport();
+    int slot = -1;
+    std::string master = (dir / "ORDERS.DBF").string();
+    ASSERT_EQ(model.source().openTable(master, slot, true, nullptr), EngineError::Ok);
+    ASSERT_EQ(doc.SaveReportFile(dir / "r.kzd"), Outcome::Done);
+    model.dictionary = &noReportDictionary();
+
+    std::vector<std::string> messages;
+    const MessageHandler old = setMessageHandler([&](int, std::string_view text) {
+        messages.emplace_back(text);
+        return int(kIdOk);
+    });
+    CKzComposite other;
+    XbaseTables::attach(other);
+    CKzDoc reader;
+    reader.SetRecordModel(&other, nullptr);
+    other.host = &reader;
+    expr::exprState(other);
+    ReportDictionary again(settings);
+    other.dictionary = &again;
+    ASSERT_EQ(reader.OpenReportFile(dir / "r.kzd"), Outcome::Done);
+    setMessageHandler(old);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages.front());
+    for (const char* name : {"LATE", "EARLY"}) {
+        EXPECT_EQ(countNamed(other, name), 1) << name;
+        const FieldEntry* e = other.FindFieldByName(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_FALSE(e->code.empty()) << name;
+    }
+    other.dictionary = &noReportDictionary();
+}
+
+// A new report without a master table, and such a report read again, take
+// the dictionary's report-wide calculations (once).
+TEST_F(DocumentDictionary, AReportWithoutMasterTableHasTheReportWideCalculations) {
+    const ReportDictionarySettings settings =
+        writeReportDictionary(dir / "zb", {{"WIDE", "3 * 4", "C", ""}, {"OWN", "QTY * 3", "C"}});
+    ReportDictionary dictionary(settings);
+    model.dictionary = &dictionary;
+    doc.dataDictionary = nullptr;
+    ASSERT_EQ(doc::newReportSaveAsked(doc, doc::NewReportMode::Blank, std::string()), Outcome::Done);
+    ASSERT_NE(model.FindFieldByName("WIDE"), nullptr);
+    EXPECT_EQ(model.FindFieldByName("OWN"), nullptr);
+    ASSERT_EQ(doc.SaveReportFile(dir / "wide.kzd"), Outcome::Done);
+    model.dictionary = &noReportDictionary();
+
+    CKzComposite other;
+    XbaseTables::attach(other);
+    CKzDoc reader;
+    reader.SetRecordModel(&other, nullptr);
+    other.host = &reader;
+    expr::exprState(other);
+    ReportDictionary again(settings);
+    other.dictionary = &again;
+    ASSERT_EQ(reader.OpenReportFile(dir / "wide.kzd"), Outcome::Done);
+    EXPECT_EQ(countNamed(other, "WIDE"), 1);
+    other.dictionary = &noReportDictionary();
 }
 
 }  // namespace

@@ -154,6 +154,30 @@ TEST_F(FieldDefinitionTest, UsesOfTheFieldElsewhereAreChecked) {
     uses.isUsedByQuery = nullptr;
 }
 
+// A calculation the report's stored query compares becomes QUERY() only
+// by refusal: the query's text would be made from the query that reads it.
+TEST_F(FieldDefinitionTest, ACalculationTheStoredQueryUsesCannotBecomeQuery) {
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "\"x\"", &c), 0);
+    const auto index = static_cast<std::uint8_t>(m.model.GetFieldIndex(c));
+    // C not equal to "x"
+    ASSERT_TRUE(m.model.query.code.assign({0x20, index, 0, 0, 0, 2, '"', 'x', 0, '*', 0}));
+    EXPECT_EQ(define("C", "QUERY()", &c), kErrQueryInQuery);
+    EXPECT_EQ(c->exprText.substr(0, 3), "\"x\"");
+    m.model.query.code.assign({});
+    EXPECT_EQ(define("C", "QUERY()", &c), 0);
+}
+
+// A definition refused for its use of QUERY() leaves the calculation as it
+// was: still a subject for the query and readable by other calculations.
+TEST_F(FieldDefinitionTest, ARefusedQueryDefinitionLeavesTheCalculationAsItWas) {
+    FieldEntry* c = nullptr;
+    ASSERT_EQ(define("C", "\"x\"", &c), 0);
+    EXPECT_EQ(define("C", "IIF(AMOUNT > 1, QUERY(), QUERY())", &c), kErrIllegalQuery);
+    EXPECT_EQ(c->useFlags & 0x8u, 0u);
+    EXPECT_EQ(define("D", "C + \"y\""), 0);
+}
+
 TEST_F(FieldDefinitionTest, AffectedDefinitionsAreCountedAndCancelRestoresThem) {
     FieldEntry* base = nullptr;
     ASSERT_EQ(define("BASE", "AMOUNT", &base), 0);

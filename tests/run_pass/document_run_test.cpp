@@ -15,6 +15,8 @@
 #include "run/pass/report_record_set.h"
 #include "run/pass/report_run.h"
 #include "run/pass/run_from_document.h"
+#include "document/report_script.h"
+#include "tests/xbase/dbf_builder.h"
 #include "expr/run/work_area.h"
 #include "tests/document/doc_test_support.h"
 #include "tests/support/test_support.h"
@@ -91,6 +93,72 @@ TEST(DocumentRun, SavedReportRunsOverItsTable) {
     EXPECT_EQ(cells.find("Lima"), std::string::npos);
     EXPECT_NE(sum, std::string::npos);
     EXPECT_GT(sum, rome);
+    kz::setMessageHandler(old);
+}
+
+// A group that prints repeated values once: its field placed again on the
+// record line (a second placement, the first being in the group header)
+// prints on the first record of each group only, as the field itself would.
+TEST(DocumentRun, ASecondPlacementOfAPrintOnceGroupFieldPrintsOncePerGroup) {
+    kz::test::TempDir dir;
+    kz::MessageHandler old = kz::setMessageHandler([](int, std::string_view) { return kz::kIdOk; });
+    kz::test::DbfBuilder table;
+    table.fields = {{"CITY", 'C', 8}, {"QTY", 'N', 4}};
+    for (const char* city : {"Oslo", "Oslo", "Oslo", "Rome"}) table.records.push_back(table.record({city, "1"}));
+    kz::test::writeFile(dir / "TOWNS.DBF", table.bytes());
+    kz::test::writeFile(dir / "towns.spt",
+                        "[Report]\nMasterTable=TOWNS.DBF\n\n[GroupHeader1]\nCharField=CITY,T,0,0,B\n\n[Record]\n"
+                        "CharField=CITY,F,0.3\nNumField=QTY,F,2.0\n\n[Sort]\nSortField1=CITY\nGroupField1=CITY\n");
+    {
+        kz::CKzComposite model;
+        kz::XbaseTables::attach(model);
+        CKzDoc doc;
+        doc.SetRecordModel(&model, nullptr);
+        doc.NewEmptyReport();
+        int slot = -1;
+        std::string master = (dir / "TOWNS.DBF").string();
+        ASSERT_EQ(model.source().openTable(master, slot, true, nullptr), kz::EngineError::Ok);
+        doc.paths.set(kz::kPathMasterTable, master);
+        kz::doc::ModelScriptHost host(doc, model);
+        kz::doc::ScriptResult result;
+        ASSERT_EQ(kz::doc::ReadReportScript(doc, dir / "towns.spt", host, &result), kz::Outcome::Done);
+        for (kz::doc::FieldPlacement p : result.placements) {
+            if (p.field < 0) continue;
+            p.column = (p.left * doc.CharsPerInch() + 5) / 10;
+            doc.fieldPlacements.push_back(p);
+        }
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
+        doc.groups[0].flags1 |= kGroupOnce;
+        ASSERT_EQ(doc.SaveReportFile(dir / "towns.kzd"), kz::Outcome::Done);
+    }
+    kz::CKzComposite model;
+    kz::XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    ASSERT_EQ(doc.OpenReportFile(dir / "towns.kzd"), kz::Outcome::Done);
+    ASSERT_EQ(std::count_if(model.fields.begin(), model.fields.end(),
+                            [](const auto& f) { return f->name == "CITY" && f->isDuplicate(); }),
+              1);
+    kz::expr::exprState(model);
+    DocumentRun prepared;
+    std::string error;
+    ASSERT_TRUE(prepareDocumentRun(doc, model, prepared, &error)) << error;
+    RecordingOutput out(7920);
+    struct Host : RunHost {
+    } host;
+    ReportRun run(prepared.layout, prepared.fields, *prepared.source, out, prepared.settings, host);
+    ASSERT_EQ(run.RunReport(), kRunning);
+    out.endOutput(kRunning);
+    const std::string cells = cellsOf(out);
+    auto count = [&](const std::string& word) {
+        int n = 0;
+        for (auto at = cells.find(word); at != std::string::npos; at = cells.find(word, at + 1)) ++n;
+        return n;
+    };
+    // Each group's header, then its first record.
+    EXPECT_EQ(count("Oslo"), 2) << cells;
+    EXPECT_EQ(count("Rome"), 2) << cells;
     kz::setMessageHandler(old);
 }
 
