@@ -484,10 +484,10 @@ struct JobEvents : run::PageJobEvents {
     const OutputRequest* request = nullptr;
     explicit JobEvents(PageEvents& e) : events(e) {}
     PrintingProgress* printing = nullptr;
-    bool pageEnded(int pages) override {
-        // Pages before the first page to output are made silently.
-        if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
-        return events.pageOutput(pages);
+    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    // Pages before the first page to output are made silently.
+    void pageNumber(int page) override {
+        if (printing && page > 0) printing->pageNumber(static_cast<unsigned long>(page));
     }
     void recordsProcessed(int records) override {
         if (printing && records >= 0) printing->recordsProcessed(static_cast<unsigned long>(records));
