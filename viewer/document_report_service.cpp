@@ -498,11 +498,16 @@ struct JobEvents : run::PageJobEvents {
     bool previewPageHeld(run::PageOutput& out, KzPageContext& ctx, run::PreviewEnd& end) override {
         return previewer && request ? previewer->pageHeld(out, ctx, *request, end) : true;
     }
+    // The final counts: in the preview's counts pane, else on the status bar.
     void runCounts(std::int64_t read, std::int64_t selected) override {
-        if (!previewer || !request) return;
-        previewer->runCounts(messageText(run::kStrRecordsRead) + " " + std::to_string(read) + "   " +
-                             messageText(run::kStrSelected) + " " + std::to_string(selected));
+        const std::string text = messageText(run::kStrRecordsRead) + " " + std::to_string(read) + "   " +
+                                 messageText(run::kStrSelected) + " " + std::to_string(selected);
+        if (previewer && request)
+            previewer->runCounts(text);
+        else if (countsLine && *countsLine)
+            (*countsLine)(text);
     }
+    const std::function<void(const std::string&)>* countsLine = nullptr;
 };
 
 OutputEnd endOf(const run::PageJobResult& r) {
@@ -620,6 +625,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     const bool existed = !file.empty() && ::stat(file.c_str(), &before) == 0;
     JobHost host(runStatus_, request);
     JobEvents pages(events);
+    pages.countsLine = &countsLine_;
     // The "Printing" dialog while the job runs (not for the silent first pass).
     struct ClosePrinting {
         PrintingProgress* progress = nullptr;
