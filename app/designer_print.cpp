@@ -131,7 +131,7 @@ bool printerReady(CKzDoc& doc, viewer::PrintChoices& c) {
 
 // The test pattern and the listing read no record: no index is built for
 // them.
-bool printJob(CKzDoc& doc, viewer::PrintChoices c, const TandemBuildOptions& tandem) {
+bool printJob(CKzDoc& doc, viewer::PrintChoices c, const TandemBuildOptions& tandem, const CountsLine& countsLine) {
     // A report its run would refuse asks for no printer or file first: its
     // rule is said before anything else.
     if (CKzComposite* model = doc.RecordModel(); model && c.runKind == 0) {
@@ -145,6 +145,7 @@ bool printJob(CKzDoc& doc, viewer::PrintChoices c, const TandemBuildOptions& tan
     if (!fileMayBeWritten(c)) return false;
     const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     DesignerJobs jobs(doc, tandem);
+    jobs.service.setCountsLine(countsLine);
     if (c.runKind == 0 && !jobs.tandemIndexesBuilt()) return false;
     return jobs.service.print(requestOf(c), viewer::noPageEvents()) == viewer::OutputEnd::Done;
 }
@@ -175,7 +176,7 @@ private:
 // The preview; Print Report in it prints the job, and Restart Report asks
 // the parameters again and previews anew.
 bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOptions& tandem,
-                AskedParameters& parameters) {
+                AskedParameters& parameters, const CountsLine& countsLine) {
     for (;;) {
         viewer::OutputEnd end = viewer::OutputEnd::Failed;
         {
@@ -187,7 +188,7 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOpt
             end = jobs.service.preview(r, viewer::noPageEvents());
         }
         switch (end) {
-        case viewer::OutputEnd::PrintRequested: return printJob(doc, c, tandem);
+        case viewer::OutputEnd::PrintRequested: return printJob(doc, c, tandem, countsLine);
         case viewer::OutputEnd::Done: return true;
         case viewer::OutputEnd::Restart:
             if (c.runKind == 0 && !parameters.asked()) return false;
@@ -199,7 +200,7 @@ bool previewJob(CKzDoc& doc, const viewer::PrintChoices& c, const TandemBuildOpt
 
 }  // namespace
 
-bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem) {
+bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions& tandem, const CountsLine& countsLine) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
     viewer::CupsPrinterCatalog catalog;
     viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
@@ -219,16 +220,16 @@ bool designerPrintReport(CKzDoc& doc, bool showDialog, const TandemBuildOptions&
     if (how != viewer::kPrintDialogPreview && how != viewer::kPrintDialogPrint) return false;
     AskedParameters parameters(doc);
     if (choices.runKind == 0 && !parameters.asked()) return false;
-    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem, parameters);
-    return printJob(doc, choices, tandem);
+    if (how == viewer::kPrintDialogPreview) return previewJob(doc, choices, tandem, parameters, countsLine);
+    return printJob(doc, choices, tandem, countsLine);
 }
 
-bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem) {
+bool designerPreviewReport(CKzDoc& doc, const TandemBuildOptions& tandem, const CountsLine& countsLine) {
     if (!doc.reportOpen || !doc.RecordModel()) return false;
     const viewer::PrintChoices choices = viewer::printChoicesOf(doc.content, doc.settings);
     AskedParameters parameters(doc);
     if (choices.runKind == 0 && !parameters.asked()) return false;
-    return previewJob(doc, choices, tandem, parameters);
+    return previewJob(doc, choices, tandem, parameters, countsLine);
 }
 
 }  // namespace kz

@@ -58,6 +58,13 @@ bool DocumentCommands::canAct(int id) const {
 void DocumentCommands::act(int id) {
     CKzDoc* doc = app_.document();
     if (!doc) return;
+    // A line for the status bar's prompt pane (an export's prompts, a
+    // printed run's final counts).
+    const auto statusLine = [this] {
+        return [this](const std::string& text) {
+            if (CMainFrame* frame = app_.mainFrame()) frame->SetStatusText(QString::fromStdString(text));
+        };
+    };
     // What each command says (a failed read or write, a cancelled dialog)
     // it says itself.
     FileCommandEffect effect = FileCommandEffect::ReportReplaced;
@@ -83,14 +90,12 @@ void DocumentCommands::act(int id) {
     // A run, an export or the summary leaves the same report open: the view
     // keeps its selection and what it can undo.
     case cmd::kPrint:
-    case cmd::kPrintNow: designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings())); return;
-    case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings())); return;
-    case cmd::kProperties: doc->RepIO()->summary.EditProperties(); return;
-    case cmd::kExport:
-        designerExportReport(*doc, app_.settings(), [this](const std::string& text) {
-            if (CMainFrame* frame = app_.mainFrame()) frame->SetStatusText(QString::fromStdString(text));
-        });
+    case cmd::kPrintNow:
+        designerPrintReport(*doc, id == cmd::kPrint, tandemOptionsFrom(app_.settings()), statusLine());
         return;
+    case cmd::kPreview: designerPreviewReport(*doc, tandemOptionsFrom(app_.settings()), statusLine()); return;
+    case cmd::kProperties: doc->RepIO()->summary.EditProperties(); return;
+    case cmd::kExport: designerExportReport(*doc, app_.settings(), statusLine()); return;
     default: return;
     }
     // A New, Open or Close cancelled (at "save changes?" or in the file

@@ -14,10 +14,6 @@ namespace kz::chart {
 
 namespace {
 
-int pixelsTo720(const run::RunLayout& layout, int pixels) {
-    return pixels * 720 / (layout.screenDpiY > 0 ? layout.screenDpiY : 96);
-}
-
 bool drawnAfterData(int band) { return isGroupFooterBand(band) || band == kBandSummary; }
 
 // The run's status lines for the pre-pass; a Cancel in the status window or
@@ -209,28 +205,58 @@ void ReportCharts::accumulateChartValues(bool endOfReport) {
     values_.setReadSaved(false);
 }
 
-bool ReportCharts::drawChart(int chartIndex, int x, int y) {
-    if (chartIndex < 0 || chartIndex >= static_cast<int>(charts_.entries.size())) return true;
-    ChartEntry& e = charts_.entries[static_cast<std::size_t>(chartIndex)];
-    CKzChart& chart = *e.chart;
+std::unique_ptr<KzChartPicture> ReportCharts::makePicture(int chartIndex) {
+    if (chartIndex < 0 || chartIndex >= static_cast<int>(charts_.entries.size())) return nullptr;
+    CKzChart& chart = *charts_.entries[static_cast<std::size_t>(chartIndex)].chart;
     ChartArrays arrays;
     // Data that cannot be built leaves this chart out for this record; the
     // run goes on.
-    if (!chart.BuildSeriesArrays(values_, arrays)) return true;
+    if (!chart.BuildSeriesArrays(values_, arrays)) return nullptr;
     auto picture = std::make_unique<KzChartPicture>();
     picture->drawing = describeChart(chart, std::move(arrays));
-    // Only the newest picture is kept: the driver copies what it holds.
-    pictures_[static_cast<std::size_t>(chartIndex)] = std::move(picture);
     if (drawnAfterData(chart.bandCode))
         for (int n = 0; n < static_cast<int>(chart.series.size()); ++n) chart.ResetSeriesAfterOutput(n);
+    return picture;
+}
+
+bool ReportCharts::placePicture(int chartIndex, const KzChartPicture& picture, int x, int y) {
     if (!out_.ordinals().has(run::Ordinal::Chart)) return true;
+    const ChartEntry& e = charts_.entries[static_cast<std::size_t>(chartIndex)];
     KzChartRecord r{};
-    r.picture = pictures_[static_cast<std::size_t>(chartIndex)].get();
+    r.picture = &picture;
     r.x = x;
     r.width = std::max(1, e.frame.right - e.frame.left + 1);
     r.height = pixelsTo720(layout_, std::max(e.height, 1));
     r.y = y + r.height;
     return out_.chart(r);
+}
+
+bool ReportCharts::drawChart(int chartIndex, int x, int y) {
+    std::unique_ptr<KzChartPicture> picture = makePicture(chartIndex);
+    if (!picture) return true;
+    // Only the newest picture is kept: the driver copies what it holds.
+    auto& newest = pictures_[static_cast<std::size_t>(chartIndex)];
+    newest = std::move(picture);
+    return placePicture(chartIndex, *newest, x, y);
+}
+
+int ReportCharts::keepChart(int chartIndex) {
+    std::unique_ptr<KzChartPicture> picture = makePicture(chartIndex);
+    if (!picture) return -1;
+    kept_.emplace_back(chartIndex, std::move(picture));
+    return static_cast<int>(kept_.size()) - 1;
+}
+
+bool ReportCharts::drawKeptChart(int key, int x, int y) {
+    if (key < 0 || key >= static_cast<int>(kept_.size())) return true;
+    const auto& [chartIndex, picture] = kept_[static_cast<std::size_t>(key)];
+    return placePicture(chartIndex, *picture, x, y);
+}
+
+void ReportCharts::releaseKeptCharts() {
+    // The last one of each chart stays its newest picture.
+    for (auto& [chartIndex, picture] : kept_) pictures_[static_cast<std::size_t>(chartIndex)] = std::move(picture);
+    kept_.clear();
 }
 
 void ReportCharts::resetAllChartData() {

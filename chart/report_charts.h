@@ -32,6 +32,9 @@ public:
     void addRecordData(int field) override;
     void accumulateChartValues(bool endOfReport) override;
     bool drawChart(int chartIndex, int x, int y) override;
+    int keepChart(int chartIndex) override;
+    bool drawKeptChart(int key, int x, int y) override;
+    void releaseKeptCharts() override;
     void resetAllChartData() override;
 
     const DocumentCharts& charts() const { return charts_; }
@@ -40,6 +43,11 @@ public:
 
 private:
     class PrePassHost;
+
+    // The chart's picture from the values current now; null when its data
+    // cannot be built (the chart is left out for this record).
+    std::unique_ptr<KzChartPicture> makePicture(int chartIndex);
+    bool placePicture(int chartIndex, const KzChartPicture& picture, int x, int y);
 
     DocumentCharts charts_;
     const CKzComposite& model_;  // whose read count the pre-pass shows
@@ -55,6 +63,7 @@ private:
     std::vector<int> totalFields_;   // chart value fields passed on when their level breaks
     std::vector<int> totalLevels_;   // and their levels (0 the report, g + 1 group g)
     std::vector<std::unique_ptr<KzChartPicture>> pictures_;
+    std::vector<std::pair<int, std::unique_ptr<KzChartPicture>>> kept_;  // a row's pictures across, by key
 };
 
 // The charts' maker the programs install: the document's charts read and

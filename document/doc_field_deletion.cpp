@@ -29,7 +29,25 @@ void DocFieldDeletion::fieldDeleted(int index) {
         d.sortFields[i] = i < sorts.size() ? sorts[i].first : -1;
         d.sortDirections[i] = i < sorts.size() ? sorts[i].second : std::uint8_t{1};
     }
-    for (auto& g : d.groups) g.field = after(g.field, index);
+    // The group levels close up the same way over a level whose field is
+    // gone, each with its options (the second flag byte stays with its
+    // level, as the Group Order dialog keeps it); the last level is left
+    // empty.
+    for (std::size_t i = 0; i < d.groups.size();) {
+        doc::GroupLevel& g = d.groups[i];
+        if (g.field != index) {
+            g.field = after(g.field, index);
+            ++i;
+            continue;
+        }
+        // Level i takes the next one's place; it is looked at again.
+        for (std::size_t j = i; j + 1 < d.groups.size(); ++j) {
+            d.groups[j].field = d.groups[j + 1].field;
+            d.groups[j].flags1 = d.groups[j + 1].flags1;
+        }
+        d.groups.back().field = -1;
+        d.groups.back().flags1 = 0;
+    }
     // The SQL layer keeps its join pairs by index too.
     if (const CKzComposite* model = d.RecordModel())
         if (sql::SqlTables* joins = sql::SqlTables::of(*model)) joins->RenumberJoinFields(index);

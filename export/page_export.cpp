@@ -55,10 +55,12 @@ public:
     int endPage(bool visible) override {
         const int r = DriverPageOutput::endPage(visible);
         if (r >= 0 && visible && !events_.pageEnded(++pages_)) ctx_.abortRequested = 1;
+        if (r >= 0 && visible && run) events_.pageNumber(run->pageNumber());
         return r;
     }
     // The pages ended where they are seen, as the run status counts them.
     int pages() const { return pages_; }
+    const run::ReportRun* run = nullptr;  // whose page counter numbers the pages
 
 private:
     KzPageContext& ctx_;
@@ -243,7 +245,9 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         const std::unique_ptr<run::PictureImages> images =
             s.images && s.document ? run::makePictureImages(*s.document, *s.images) : nullptr;
         if (images) report.setImages(*images);
+        page.run = &report;
         result.runState = report.RunReport();
+        page.run = nullptr;
         if (parts && parts->message) result.message = parts->message;
         // A picture file that could not be drawn is said once the pages are
         // made: the export went on without it.

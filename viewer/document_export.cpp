@@ -28,9 +28,10 @@ namespace {
 // do, and the "Printing" dialog when the run shows it.
 struct ExportPageEvents : run::PageJobEvents {
     explicit ExportPageEvents(PageEvents& e) : events(e) {}
-    bool pageEnded(int pages) override {
-        if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
-        return events.pageOutput(pages);
+    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    // Pages before the first page to output are made silently.
+    void pageNumber(int page) override {
+        if (printing && page > 0) printing->pageNumber(static_cast<unsigned long>(page));
     }
     void recordsProcessed(int records) override {
         if (printing && records >= 0) printing->recordsProcessed(static_cast<unsigned long>(records));

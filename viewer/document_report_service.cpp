@@ -489,10 +489,10 @@ struct JobEvents : run::PageJobEvents {
     const OutputRequest* request = nullptr;
     explicit JobEvents(PageEvents& e) : events(e) {}
     PrintingProgress* printing = nullptr;
-    bool pageEnded(int pages) override {
-        // Pages before the first page to output are made silently.
-        if (printing && pages > 0) printing->pageNumber(static_cast<unsigned long>(pages));
-        return events.pageOutput(pages);
+    bool pageEnded(int pages) override { return events.pageOutput(pages); }
+    // Pages before the first page to output are made silently.
+    void pageNumber(int page) override {
+        if (printing && page > 0) printing->pageNumber(static_cast<unsigned long>(page));
     }
     void recordsProcessed(int records) override {
         if (printing && records >= 0) printing->recordsProcessed(static_cast<unsigned long>(records));
@@ -503,11 +503,16 @@ struct JobEvents : run::PageJobEvents {
     bool previewPageHeld(run::PageOutput& out, KzPageContext& ctx, run::PreviewEnd& end) override {
         return previewer && request ? previewer->pageHeld(out, ctx, *request, end) : true;
     }
+    // The final counts: in the preview's counts pane, else on the status bar.
     void runCounts(std::int64_t read, std::int64_t selected) override {
-        if (!previewer || !request) return;
-        previewer->runCounts(messageText(run::kStrRecordsRead) + " " + std::to_string(read) + "   " +
-                             messageText(run::kStrSelected) + " " + std::to_string(selected));
+        const std::string text = messageText(run::kStrRecordsRead) + " " + std::to_string(read) + "   " +
+                                 messageText(run::kStrSelected) + " " + std::to_string(selected);
+        if (previewer && request)
+            previewer->runCounts(text);
+        else if (countsLine && *countsLine)
+            (*countsLine)(text);
     }
+    const std::function<void(const std::string&)>* countsLine = nullptr;
 };
 
 OutputEnd endOf(const run::PageJobResult& r) {
@@ -625,6 +630,7 @@ OutputEnd DocumentReportService::print(const OutputRequest& request, PageEvents&
     const bool existed = !file.empty() && ::stat(file.c_str(), &before) == 0;
     JobHost host(runStatus_, request);
     JobEvents pages(events);
+    pages.countsLine = &countsLine_;
     // The "Printing" dialog while the job runs (not for the silent first pass).
     struct ClosePrinting {
         PrintingProgress* progress = nullptr;

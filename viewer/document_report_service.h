@@ -193,6 +193,9 @@ public:
     // Export): false when the user closed it without exporting. None set:
     // the run exports with the report's stored settings.
     void setExportDialog(std::function<bool(CKzExport&)> dialog) { exportDialog_ = std::move(dialog); }
+    // Where a printed (not previewed) sorted report's final counts line goes:
+    // the program's status bar. Without one it is not shown.
+    void setCountsLine(std::function<void(const std::string&)> line) { countsLine_ = std::move(line); }
 
     // What the run handed over for the output (for the report run to take).
     const std::vector<ControlEntry>& runEntries() const { return entries_; }
@@ -234,6 +237,7 @@ private:
     TandemProgress* tandemProgress_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
     std::function<bool(CKzExport&)> exportDialog_;
+    std::function<void(const std::string&)> countsLine_;
     TandemBuildOptions tandem_;
 };
 

@@ -44,8 +44,10 @@ int32_t startExport(KzPageContext* ctx, const KzExportPage*, const char*, const 
     ctx->outputFd = -1;  // the driver closes it now
     kz::exportw::TextPageOptions o;
     o.charsPerInch = cpiOf(ctx);
-    o.blankChar = ctx->blankChar > 0 ? ctx->blankChar : ctx->keptBlank;
     o.dosCharset = (ctx->exportOptions & 1) == 0;
+    // Without a blank named: the kept blank as the set written holds it
+    // (250 in the DOS set).
+    o.blankChar = ctx->blankChar > 0 ? ctx->blankChar : o.dosCharset ? 250 : ctx->keptBlank;
     o.breakPerBand = (ctx->exportOptions & 2) != 0;
     state->writer.emplace(state->sink, o);
     if (ctx->pageLength > 0) state->pageLength = ctx->pageLength;

@@ -30,10 +30,14 @@ void TextPageWriter::place(int column, std::string_view text) {
     column = std::max(0, column);
     const std::size_t end = static_cast<std::size_t>(column) + text.size();
     if (line_.size() < end) line_.resize(end, ' ');
+    // The blank is a character of the set written: in the DOS set the kept
+    // blank becomes 250 there, and the ANSI letter 250 becomes another.
+    const unsigned char* written = oemPage_ ? codepage::ansiToOemTable(oemPage_) : nullptr;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        line_[static_cast<std::size_t>(column) + i] =
-            static_cast<unsigned char>(c) == static_cast<unsigned>(options_.blankChar) ? ' ' : c;
+        const auto code = static_cast<unsigned char>(c);
+        const unsigned out = written ? written[code] : code;
+        line_[static_cast<std::size_t>(column) + i] = out == static_cast<unsigned>(options_.blankChar) ? ' ' : c;
     }
     cursor_ = static_cast<int>(end);
 }

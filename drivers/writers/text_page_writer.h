@@ -13,7 +13,7 @@ namespace kz::exportw {
 
 struct TextPageOptions {
     int charsPerInch = 10;
-    int blankChar = 183;  // the kept blank of the line data
+    int blankChar = 183;  // the blank of the characters written (250 in the DOS set)
     bool dosCharset = false;
     bool breakPerBand = false;  // one line break per band instead of one per line
 };

@@ -32,6 +32,7 @@ public:
         const int held = ctx_.heldPages;
         const int r = DriverPageOutput::endPage(visible);
         if (r >= 0 && visible && !events_.pageEnded(++pages)) ctx_.abortRequested = 1;
+        if (r >= 0 && visible && run) events_.pageNumber(run->pageNumber());
         if (r >= 0 && run) events_.recordsProcessed(run->recordsPrinted());
         // A page held for the preview is shown at once; the user may end
         // the preview there, which stops the run.

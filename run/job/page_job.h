@@ -89,6 +89,10 @@ public:
     virtual ~PageJobEvents() = default;
     // A page was output (pages: output pages so far); false stops the job.
     virtual bool pageEnded(int /*pages*/) { return true; }
+    // The report's number of the page just output (the run's page counter,
+    // which starts again with every copy the run makes), for the "Printing"
+    // dialog's current page.
+    virtual void pageNumber(int /*page*/) {}
     // Records the run has processed so far: at each page end and once at
     // the end of the run.
     virtual void recordsProcessed(int /*records*/) {}

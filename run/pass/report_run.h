@@ -102,6 +102,9 @@ public:
 };
 RunHost& noRunHost();
 
+// Design pixels of the layout, vertically, in 1/720 inch.
+int pixelsTo720(const RunLayout& layout, int pixels);
+
 // ShiftLinePositions: line data with the x of its position, right-edge and
 // centre records moved by dx (a line that moved to another page column).
 std::string ShiftLinePositions(std::string_view data, int dx);
@@ -344,6 +347,7 @@ private:
         int height = 0, descent = 0;
         bool text = false;
         std::vector<std::pair<int, int>> pictures;  // objects (and their images) drawn once the row's line is out
+        std::vector<std::pair<int, int>> charts;    // chart objects and their kept pictures, likewise
         std::vector<int> opens, closes;             // lines and boxes that start or end on the row's line
     };
     std::vector<int> acrossOpen_;  // the record's lines and boxes opened and not yet closed

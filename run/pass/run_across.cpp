@@ -45,6 +45,12 @@ void ReportRun::KeepColumnGraphics(int line) {
             cell.pictures.emplace_back(i, PictureImage(o));
             continue;
         }
+        if (o.kind == ObjectKind::Chart) {
+            o.state &= static_cast<std::uint8_t>(~kObjWaiting);
+            // Its picture made now, from this record's values.
+            cell.charts.emplace_back(i, charts_->keepChart(o.image));
+            continue;
+        }
         // A line or box on the record's lines goes with each record, in its
         // column (one reaching into a later band has no column to close in).
         const int end = o.endLine >= 0 ? o.endLine : o.line;
@@ -118,6 +124,7 @@ bool ReportRun::OutputRecordColumnLines() {
         int line;  // the row's line it opened on
     };
     std::vector<Open> open;
+    int chartBottom = -1;  // the lowest chart of the row: the row ends below it
     for (std::size_t i = 0; i < rows.size() && runState_ == kRunning; ++i) {
         const Line& l = lines[i];
         if (!l.text) {
@@ -144,6 +151,16 @@ bool ReportRun::OutputRecordColumnLines() {
             const int offset = static_cast<int>(c) * settings_.cellWidth;
             for (const auto& [p, image] : rows[i][c].pictures)
                 drawPicture(layout_.objects[static_cast<std::size_t>(p)], y, offset, image);
+            for (const auto& [p, kept] : rows[i][c].charts) {
+                const RunObject& o = layout_.objects[static_cast<std::size_t>(p)];
+                const RunLine& at = layout_.lines[static_cast<std::size_t>(o.line)];
+                const int top = y - pixelsTo720(layout_, at.bottom - o.top);
+                if (!charts_->drawKeptChart(kept, std::max(0, o.left) + offset, top)) {
+                    fail626(kStopped);
+                    break;
+                }
+                chartBottom = std::max(chartBottom, top + pixelsTo720(layout_, o.bottom - o.top + 1));
+            }
             for (int p : rows[i][c].opens)
                 open.push_back(
                     {c, p, LineBoxTop(layout_.objects[static_cast<std::size_t>(p)], y, height), static_cast<int>(i)});
@@ -164,6 +181,12 @@ bool ReportRun::OutputRecordColumnLines() {
                 open.erase(at);
             }
         }
+    }
+    charts_->releaseKeptCharts();
+    if (runState_ == kRunning && chartBottom >= 0 && has_.has(Ordinal::Advance) && has_.has(Ordinal::Position)) {
+        const int below = chartBottom - out_.position();
+        const int room = SpaceLeftAbove(pageFooterHeight_);
+        if (below > 0 && room > 0 && !out_.advance(std::min(below, room), vis)) runState_ = kFailed;
     }
     pageEmpty_ = false;
     if (runState_ == kRunning) PadToRecordHeight();

@@ -21,11 +21,11 @@ int firstLineOf(const RunLayout& layout, int band) {
     return -1;
 }
 
+}  // namespace
+
 int pixelsTo720(const RunLayout& layout, int pixels) {
     return pixels * 720 / (layout.screenDpiY > 0 ? layout.screenDpiY : 96);
 }
-
-}  // namespace
 
 bool ReportRun::showsSaved(int band) const {
     return (isGroupFooter(band) && recordsPrinted_ > 0) || (band == kPageFooter && footerBreak_);

@@ -42,6 +42,14 @@ public:
     // x (layout pixels); false when it could not be drawn (which stops the
     // run). Without charts there is nothing to draw.
     virtual bool drawChart(int /*chartIndex*/, int /*x*/, int /*y*/) { return true; }
+    // Records printed side by side go out a row at a time, after later
+    // records are read: keepChart makes chart chartIndex's picture from the
+    // values current now and returns its key (-1 when nothing is to be
+    // drawn); drawKeptChart places it as drawChart does once the row's line
+    // is out; releaseKeptCharts lets the row's pictures go.
+    virtual int keepChart(int /*chartIndex*/) { return -1; }
+    virtual bool drawKeptChart(int /*key*/, int /*x*/, int /*y*/) { return true; }
+    virtual void releaseKeptCharts() {}
     // After the record pass: the charts' data is emptied.
     virtual void resetAllChartData() {}
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +147,105 @@ TEST(ChartBandFloor, AChartTallerThanItsFooterLinePushesTheNextGroupDown) {
                               << floor + 2;
     }
     EXPECT_GE(charts, 3);
+}
+
+// Records side by side: a chart on the record line is drawn for every
+// record, in that record's column, and the next row prints below it.
+TEST(ChartBandFloor, AChartOnTheRecordLineOfRecordsAcrossIsDrawnInEveryColumn) {
+    TempDir dir;
+    fs::copy_file(sourceFolder() / "samples" / "orders.dbf", dir / "orders.dbf");
+    writeFile(dir / "across.spt",
+              "[Report]\nMasterTable=orders.dbf\nReportName=Across\n\n[PageFormat]\nTopMargin=0.5\n"
+              "BottomMargin=0.5\nLeftMargin=0.5\n\n[RecordFormat]\nRecordsAcross=3\nRecordWidth=2.5\n\n"
+              "[Record]\nCharField=CUSTOMER,F,0\nNumField=QTY,F,2.0\n");
+    double chartPoints = 0;
+    doctest::saveNewReport(dir / "orders.dbf", dir / "across.kzd", [&](CKzDoc& doc, CKzComposite& model) {
+        doc.paths.set(kPathMasterTable, (dir / "orders.dbf").string());
+        doc::ModelScriptHost host(doc, model);
+        doc::ScriptResult result;
+        ASSERT_EQ(doc::ReadReportScript(doc, dir / "across.spt", host, &result), Outcome::Done);
+        for (doc::FieldPlacement p : result.placements) {
+            if (p.field < 0) continue;
+            p.column = (p.left * doc.CharsPerInch() + 5) / 10;
+            doc.fieldPlacements.push_back(p);
+        }
+        doc.UpdateLastBandLine();
+        doc.reportOpen = true;
+
+        run::RunLayout layout;
+        run::RunFields fields;
+        std::string error;
+        ASSERT_TRUE(run::buildRunLayout(doc, model, layout, fields, &error)) << error;
+        int record = -1;
+        for (int i = 0; i <= layout.lastLine; ++i)
+            if (layout.lines[static_cast<std::size_t>(i)].band == 60) record = i;
+        ASSERT_GE(record, 0);
+        // From the top of the record's line, an inch down and two inches wide.
+        const run::RunLine& line = layout.lines[static_cast<std::size_t>(record)];
+        chart::ChartEntry e;
+        e.flags = chart::kStoredChartFlags;
+        e.bandLine = static_cast<std::uint8_t>(record);
+        e.frame.left = 0;
+        e.frame.right = layout.screenDpiY * 2 - 1;
+        e.frame.top = line.bottom - line.height + 1;
+        e.bandOffset = line.bottom - e.frame.top;
+        e.frame.bottom = e.frame.top + layout.screenDpiY - 1;
+        e.height = e.frame.bottom - e.frame.top + 1;
+        chartPoints = 72.0 * e.height / layout.screenDpiY;
+        chart::CKzChart& c = *e.chart;
+        c.chartType = chart::kGraphBar;
+        c.chartStyle = 1;
+        c.palette = 5;
+        c.labelPoints = 0;
+        c.chartTitle = "Qty";
+        chart::ReportChartServices services(model, &layout);
+        const int customer = fieldNamed(model, "CUSTOMER"), qty = fieldNamed(model, "QTY");
+        ASSERT_TRUE(customer >= 0 && qty >= 0);
+        ASSERT_TRUE(c.AddSeries(services, customer, qty, customer, 1, -1, -1, -1, 1));
+        doc.charts.push_back({chart::writeChartRecord(e)});
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    writeFile(dir / "keys.txt", "RI_REPORT=" + (dir / "across.kzd").string() +
+                                    "\nRI_PRINTER=0\nRI_WPTR=K&Z PDF Export\nRI_OUTFILE=" +
+                                    (dir / "across.pdf").string() + "\nRI_DISPERR=N\n");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const std::string env = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' XDG_RUNTIME_DIR='" + (dir / "run").string() + "' ";
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + dir.path().string() + "' && " + env + program("kzdrun") + " keys.txt > log.txt 2>&1").c_str()),
+        0)
+        << readFile(dir / "log.txt") << readFile(dir / "kzdrun.out");
+
+    // Every record's chart, by its title.
+    const std::vector<WordAt> words = pdfWords(dir / "across.pdf");
+    std::vector<WordAt> titles;
+    for (const WordAt& w : words)
+        if (w.text == "Qty") titles.push_back(w);
+    EXPECT_EQ(titles.size(), 12U);
+    // Columns start at the half-inch margin, 2.5 inches (180 points) apart.
+    const auto columnOf = [](const WordAt& w) { return static_cast<int>(std::floor((w.left - 36) / 180)); };
+    std::vector<int> columns;
+    for (const WordAt& t : titles)
+        if (std::find(columns.begin(), columns.end(), columnOf(t)) == columns.end()) columns.push_back(columnOf(t));
+    EXPECT_EQ(columns.size(), 3U) << "the charts stand in every column";
+    // Each chart shows its own record: every word of the names printed
+    // (tall) is a category label of a chart (small) too.
+    for (const WordAt& w : words)
+        if (w.bottom - w.top > 8 && !std::isdigit(static_cast<unsigned char>(w.text[0])) && std::none_of(words.begin(), words.end(), [&](const WordAt& c) {
+                return c.bottom - c.top <= 8 && c.text == w.text;
+            }))
+            ADD_FAILURE() << "no chart shows \"" << w.text << "\"";
+    // The next row's names (the tall words: the chart's own texts are small)
+    // print below the chart of their column, never over it.
+    for (const WordAt& t : titles)
+        for (const WordAt& w : words)
+            if (w.page == t.page && columnOf(w) == columnOf(t) && w.bottom - w.top > 8 && w.top > t.bottom &&
+                w.top < t.top + chartPoints - 4)
+                ADD_FAILURE() << "\"" << w.text << "\" at " << w.left << "," << w.top << " prints over the chart at "
+                              << t.left << "," << t.top;
 }
 
 }  // namespace

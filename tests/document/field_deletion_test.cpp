@@ -155,6 +155,32 @@ TEST_F(FieldDeletion, ARelationDeletedMovesTheReferencesAfterItsFields) {
     EXPECT_EQ(nameOf(again, *reopened.pictures[0].field), "STUDENT->L_NAME");
 }
 
+// The group levels close up over a level whose field went, each level
+// with its options; the last level is left empty.
+TEST_F(FieldDeletion, TheGroupLevelsAfterAGoneGroupFieldMoveUp) {
+    const int name = fieldOf(model, "CUST", "NAME");
+    const int time = fieldOf(model, "ORDERS", "TIME");
+    const int lastName = fieldOf(model, "STUDENT", "L_NAME");
+    const int custNo = fieldOf(model, "STUDENT", "CUSTNO");
+    const std::pair<int, std::uint8_t> levels[] = {{name, 0x02}, {time, 0x04}, {lastName, 0x20}, {custNo, 0x08}};
+    for (std::size_t i = 0; i < std::size(levels); ++i) {
+        doc.groups[i].field = levels[i].first;
+        doc.groups[i].flags1 = levels[i].second;
+    }
+    std::uint32_t lost = 0;
+    const int orders = model.FindRelationByAlias("ORDERS");
+    ASSERT_EQ(model.CheckRelationDelete(orders, lost), EngineError::Ok);
+    model.DeleteRelation();
+
+    const std::pair<std::string, int> want[] = {
+        {"CUST->NAME", 0x02}, {"STUDENT->L_NAME", 0x20}, {"STUDENT->CUSTNO", 0x08}, {"(none)", 0}};
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(nameOf(model, doc.groups[i].field), want[i].first) << "level " << i + 1;
+        EXPECT_EQ(doc.groups[i].flags1, want[i].second) << "level " << i + 1;
+    }
+    EXPECT_EQ(doc.groups[3].field, -1);
+}
+
 TEST_F(FieldDeletion, AReplacedTableLosesWhatTheNewFileLacks) {
     // ORDERS gives way to a file without QTY: its other fields stay
     // themselves, QTY goes with its references. Both relations are new

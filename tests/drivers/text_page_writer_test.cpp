@@ -62,6 +62,18 @@ TEST(TextPageWriter, DosCharacterSetAndOneBreakPerBand) {
     const std::string a = lineData([](run::LineWriter& w) { w.text("\xE9t\xE9"); });
     const std::string b = lineData([](run::LineWriter& w) { w.text("b"); });
     EXPECT_EQ(render({10, 250, true, false}, {a}), "\x82t\x82\r\n");
+    // The DOS blank is 250 of the OEM set: the kept blank 183 becomes it
+    // there and prints as a space, while the letter 250 of the ANSI set
+    // (u acute) is another character and keeps its place.
+    const std::string blanks = lineData([](run::LineWriter& w) {
+        w.text(
+            "a\xB7"
+            "b a\xFA"
+            "b");
+    });
+    EXPECT_EQ(render({10, 250, true, false}, {blanks}),
+              "a b a\xA3"
+              "b\r\n");
     EXPECT_EQ(render({10, 183, false, true}, {a, b}, true), "\xE9t\xE9 b\r\n");
 }
 
