@@ -326,6 +326,11 @@ int ReportRun::OutputBand(int band) {
         } else {
             result = OutputLine(band, data, true, height);
         }
+        // A page-like band's last line: what still flows is cut here.
+        if (pageLike && advance && i >= last)
+            for (int o = bandFrom; o < bandTo; ++o)
+                layout_.objects[static_cast<std::size_t>(o)].state &=
+                    static_cast<std::uint8_t>(~(kObjFlowing | kObjBelowFlow));
         if (result == 0) {
             if (band == kRecord && acrossOn())
                 KeepColumnGraphics(upTo);

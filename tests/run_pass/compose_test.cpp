@@ -126,15 +126,19 @@ TEST(Compose, FlowingTextInThePageHeaderIsCutAtItsLines) {
     f.fields.at(note).current.assign(64, 0);
     f.fields.at(note).saved.assign(64, 0);
     f.fields.at(note).format.valueSize = 64;
-    f.place(f.line(kPageHeader), note, 0, 79);
-    f.line(kPageHeader);
+    const int header = f.line(kPageHeader);
+    f.place(header, note, 0, 79);
+    const int blank = f.line(kPageHeader);
+    f.graphic(ObjectKind::Box, header, blank, 0, 99);  // around the header: closed on its last line
     f.place(f.line(kRecord), note, 0, 79);
-    f.out.logOnly({Ordinal::CopyCell, Ordinal::Advance});
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::Box});
     ASSERT_EQ(f.run({note}, {Row{str("one two three four five")}}), kRunning);
     std::string rows;
     for (const std::string& entry : f.out.log())
-        rows += entry.substr(entry.rfind('}') + 1, entry.rfind(']') - entry.rfind('}') - 1) + "|";
-    EXPECT_EQ(rows, "one two|three four|one two|three four|five|") << f.out.logText();
+        rows += entry.rfind("14 ", 0) != 0
+                    ? "box|"
+                    : entry.substr(entry.rfind('}') + 1, entry.rfind(']') - entry.rfind('}') - 1) + "|";
+    EXPECT_EQ(rows, "one two|three four|box|one two|three four|five|") << f.out.logText();
 }
 
 TEST(Compose, ABoxBrokenByAPageAndAPicture) {
