@@ -118,6 +118,27 @@ TEST(Compose, OnlyWhatLiesUnderFlowingTextWaitsForIt) {
     }
 }
 
+// A box around the lines of a flowing field closes below its last row, not
+// on its own last line while the text still flows beside it.
+TEST(Compose, ABoxAroundFlowingTextClosesBelowItsLastRow) {
+    RunFixture f;
+    const int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+    f.fields.at(note).current.assign(64, 0);
+    f.fields.at(note).saved.assign(64, 0);
+    f.fields.at(note).format.valueSize = 64;
+    const int n = f.numberField("N", 4, 0);
+    const int first = f.line(kRecord);
+    f.place(first, note, 0, 79);
+    const int second = f.line(kRecord);
+    f.place(second, n, 200, 239);
+    f.graphic(ObjectKind::Box, first, second, 0, 299);
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::Box});
+    ASSERT_EQ(f.run({note, n}, {Row{str("one two three four five"), num(7)}}), kRunning);
+    ASSERT_EQ(f.out.log().size(), 4u) << f.out.logText();
+    EXPECT_NE(f.out.log()[2].find("five"), std::string::npos) << f.out.logText();
+    EXPECT_EQ(f.out.log()[3].rfind("14 ", 0), std::string::npos) << f.out.logText();  // the box, last
+}
+
 // A page header keeps to its own lines: flowing text takes its blank line
 // below and the rest is cut, where the record band grows by a row.
 TEST(Compose, FlowingTextInThePageHeaderIsCutAtItsLines) {
