@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,7 +60,8 @@ public:
           dialog_(ui::loadDialogTemplate("DGroup", owner)),
           fields_(model, settings.lists,
                   [&model](const FieldEntry& e) { return doc::isGroupFieldAllowed(model, model.GetFieldIndex(&e)); }),
-          rows_(groupRowsOf(doc)) {
+          rows_(groupRowsOf(doc)),
+          status_(settings.status) {
         if (!dialog_) return;
         QDialog* d = dialog_.get();
         fields_.setArrangement(fields::Arrangement::AtoZ);
@@ -97,14 +100,21 @@ public:
             dialog_->adjustSize();
             ui::centerOnFrame(dialog_.get(), owner);
         }
-        return dialog_->exec() == QDialog::Accepted ? 1 : 0;
+        const int result = dialog_->exec() == QDialog::Accepted ? 1 : 0;
+        say({});
+        return result;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn)
-            for (int r = 0; r < kGroupRows; ++r)
-                if (watched == list(r) || watched == list(r)->lineEdit()) current_ = r;
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
+        for (int r = 0; r < kGroupRows; ++r) {
+            if (watched != list(r) && watched != list(r)->lineEdit()) continue;
+            if (event->type() == QEvent::FocusIn)
+                makeCurrent(r, false);
+            else
+                say({});
+        }
         return false;
     }
 
@@ -193,9 +203,23 @@ private:
         }
     }
 
+    // The row becomes current; the status bar describes the field it names.
     void makeCurrent(int row, bool focus) {
         current_ = row;
         if (focus) list(row)->setFocus();
+        say(descriptionOf(row));
+    }
+
+    std::string descriptionOf(int row) const {
+        const QString text = list(row)->currentText().trimmed();
+        for (const auto& [line, field] : choices_)
+            if (QString::compare(ui::toQt(line), text, Qt::CaseInsensitive) == 0)
+                if (const FieldEntry* f = model_.GetFieldEntry(field)) return f->description.str();
+        return {};
+    }
+
+    void say(std::string_view text) const {
+        if (status_) status_(text);
     }
 
     void okDefault() {
@@ -268,6 +292,7 @@ private:
     fields::FieldList fields_;
     std::vector<std::pair<std::string, int>> choices_;
     GroupRowArray rows_;
+    std::function<void(std::string_view)> status_;
     int current_ = 0;
 };
 

@@ -12,7 +12,10 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogs/data/container_mode.h"
@@ -34,6 +37,7 @@
 #include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_services.h"
+#include "services/file_locations.h"
 #include "xbase/file_names.h"
 
 namespace kz::data {
@@ -88,8 +92,9 @@ constexpr ScopeSide kEnd{kIdEndLimit, kIdEndValue, kIdEndText, kIdEndParameter, 
 
 class MasterTableDialog {
 public:
-    MasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model)
-        : doc_(doc),
+    MasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, std::function<void(std::string_view)> status)
+        : status_(std::move(status)),
+          doc_(doc),
           model_(model),
           dialog_(ui::loadDialogTemplate("Database", owner)),
           prompts_(dialog_.get()),
@@ -421,7 +426,10 @@ private:
         r.defaultExtension = container_.active() ? "DBC" : "DBF";
         r.initialDirectory = reportFolder();
         r.helpContext = 1044;
+        // The status bar names the table being replaced while the user chooses.
+        say(displayNameOf(request_.tablePath));
         const FileDialogAnswer answer = fileDialogs().ask(r);
+        say({});
         if (answer.path) {
             std::string path = *answer.path;
             switch (masterFileChoice(model_, path)) {
@@ -487,7 +495,9 @@ private:
                             ? std::filesystem::path(fileNameOf(request_.tablePath)).replace_extension(ext).string()
                             : fileNameOf(request_.indexPath);
         r.helpContext = 1043;
+        say(displayNameOf(request_.indexPath));
         const FileDialogAnswer answer = fileDialogs().ask(r);
+        say({});
         if (answer.path) {
             request_.indexPath = *answer.path;
             if (std::filesystem::path(request_.indexPath).extension().empty()) request_.indexPath += "." + ext;
@@ -522,6 +532,10 @@ private:
 
     void okDefault() {
         if (auto* ok = item<QPushButton>(dialog_.get(), fields::kIdOk)) ok->setDefault(true);
+    }
+
+    void say(std::string_view text) const {
+        if (status_) status_(text);
     }
 
     FieldEntry* chosenParameter(const ScopeSide& s) const {
@@ -576,6 +590,7 @@ private:
         }
     }
 
+    std::function<void(std::string_view)> status_;  // the main window's status-bar prompt
     CKzDoc& doc_;
     CKzComposite& model_;
     std::unique_ptr<QDialog> dialog_;
@@ -593,8 +608,7 @@ private:
 }  // namespace
 
 bool runMasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings) {
-    (void)settings;
-    MasterTableDialog dialog(owner, doc, model);
+    MasterTableDialog dialog(owner, doc, model, settings.status);
     return dialog.exec();
 }
 

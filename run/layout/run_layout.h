@@ -82,7 +82,9 @@ inline bool isGraphic(ObjectKind k) { return k != ObjectKind::Text && k != Objec
 enum class Alignment { Left = 0, Centre = 1, Right = 2, Flowing = 3 };
 
 // Object run state bits.
+inline constexpr std::uint8_t kObjFlowing = 0x01;  // a flowing field's text goes on on the next output line
 inline constexpr std::uint8_t kObjHandled = 0x02;
+inline constexpr std::uint8_t kObjBelowFlow = 0x04;  // held below flowing text above it
 inline constexpr std::uint8_t kObjFinished = 0x08;
 inline constexpr std::uint8_t kObjWaiting = 0x10;
 inline constexpr std::uint8_t kObjContinued = 0x20;  // a box broken by a page: its rest has no top edge
@@ -136,6 +138,7 @@ struct RunObject {
     std::uint8_t state = 0;
     WrapField wrap;
     int row = 0;                // a flowing field's row within its line
+    int waitLines = 0;          // output lines it still waits below flowing text that ended
     int openedAt = -1;          // lines and boxes: y where the part on this page began
     bool valuePrinted = false;  // a group field printed once in its group
     // Where the object's record is kept in the document: the index in its

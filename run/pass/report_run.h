@@ -214,6 +214,9 @@ private:
     // ClosesBoxOn: a line or box opened on a printing line above ends on
     // this line, so the line is no blank one: it is where the box closes.
     bool ClosesBoxOn(int line, int band, bool marked);
+    // FlowsInside: text on the lines a line or box spans, above its last
+    // one, still flows on: the box closes below its last row.
+    bool FlowsInside(const RunObject& box) const;
     // SpannedByBox: a box of the band that starts on a printing line above
     // reaches down to this line.
     bool SpannedByBox(int line, int band) const;
@@ -273,8 +276,17 @@ private:
     // ---- line composition (run_compose.cpp)
     int leftOf(const RunObject& o) const { return std::max(0, o.left) + cellOffset_ + columnOffset_; }
     int rightOf(const RunObject& o) const { return std::max(0, o.right) + cellOffset_ + columnOffset_; }
-    // Answers 1 no object, 0 objects but nothing printed, 2 printed; -1 failure.
-    int ComposeBandLine(int line, int band, std::string& out, bool& continues);
+    // ComposeBandLine: one output line of a band whose lines start at
+    // firstLine: the objects of the line, beside the next rows of text still
+    // flowing from lines above and the objects that waited below it. Answers
+    // 1 no object, 0 objects but nothing printed, 2 printed; -1 failure;
+    // height is the tallest fixed height of the lines whose objects printed.
+    int ComposeBandLine(int line, int band, int firstLine, std::string& out, int& height);
+    // WaitsBelowFlow: the object stays below flowing text (or an object held
+    // below it) that overlaps its columns, among the objects [a, b).
+    bool WaitsBelowFlow(RunObject& o, int a, int b);
+    // CountPrintingLines: the printing band lines from..to-1.
+    int CountPrintingLines(int to, int from) const;
     bool composeField(RunObject& o, int band, bool joined, std::string& out, bool& continues);
     // VerticalOffsetRecord: record 10 placing an object within a line of
     // fixed height.

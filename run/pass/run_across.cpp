@@ -61,7 +61,7 @@ void ReportRun::KeepColumnGraphics(int line) {
             acrossOpen_.push_back(i);
             cell.opens.push_back(i);
         }
-        if (line < end) continue;
+        if (line < end || FlowsInside(o)) continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
         acrossOpen_.erase(std::find(acrossOpen_.begin(), acrossOpen_.end(), i));
         cell.closes.push_back(i);

@@ -14,6 +14,8 @@ namespace {
 
 // The longest send-to address a burst part keeps.
 constexpr std::size_t kMaxSendToLength = 511;
+// The most output lines one band output makes.
+constexpr int kMaxBandPasses = 30000;
 
 int firstLineOf(const RunLayout& layout, int band) {
     for (int i = 0; i <= layout.lastLine; ++i)
@@ -88,6 +90,14 @@ bool ReportRun::ClosesBoxOn(int line, int band, bool marked) {
                    : ShouldPrintLine(o.line, band))
             return true;
     }
+    return false;
+}
+
+bool ReportRun::FlowsInside(const RunObject& box) const {
+    const int end = box.endLine >= 0 ? box.endLine : box.line;
+    for (int line = std::max(0, box.line); line < end && line < kLineEntries; ++line)
+        for (auto [a, b] = layout_.objectsOn(line); a < b; ++a)
+            if (layout_.objects[static_cast<std::size_t>(a)].state & kObjFlowing) return true;
     return false;
 }
 
@@ -216,6 +226,7 @@ int ReportRun::OutputBand(int band) {
             RunObject& obj = layout_.objects[static_cast<std::size_t>(o)];
             obj.state = prints ? 0 : kObjFinished;
             obj.wrap.state = 0;
+            obj.waitLines = 0;
         }
     }
 
@@ -227,61 +238,112 @@ int ReportRun::OutputBand(int band) {
     for (int i = trailing; i <= last; ++i)
         if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints)
             trailingHeight += GetLineFixedHeight(layout_, i, layout_.defaultLineHeight());
+    // Text still flowing, or objects held below it, ask for more output
+    // lines, past the band's last line in a band that grows.
+    const int bandFrom = layout_.objectsOn(first).first;
+    const int bandTo = layout_.objectsOn(last).second;
+    auto flowPending = [&] {
+        for (int o = bandFrom; o < bandTo; ++o)
+            if (layout_.objects[static_cast<std::size_t>(o)].state & (kObjFlowing | kObjBelowFlow)) return true;
+        return false;
+    };
+    auto finishLine = [&](int line) {
+        for (auto [a, b] = layout_.objectsOn(line); a < b; ++a)
+            layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
+    };
     int result = 0;
-    for (int i = first; i < trailing && runState_ == kRunning && result == 0; ++i) {
-        RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
-        if (!(l.flags & kLinePrints)) continue;
-        if (l.flags & kLineNewPage) {
-            if (sample_) {  // the sample page ends at a new-page line
-                result = 1;
-                break;
-            }
-            if (band == kTitle || band == kSummary) {
-                if (SummaryPageBreak(band, true)) result = 1;
+    int i = first;
+    for (int passes = 0; runState_ == kRunning && result == 0 && passes < kMaxBandPasses; ++passes) {
+        const bool pending = flowPending();
+        // A band that stands for the page's frame keeps to its own lines:
+        // flowing text takes its trailing blank lines, and what does not fit
+        // them is cut.
+        const bool inBand = i < trailing || (pageLike && pending && i <= last);
+        if (!inBand && !pending) break;
+        if (pageLike && i > last) break;
+        int upTo = i;  // the objects of the band's lines down to this one
+        bool advance = true;
+        if (inBand) {
+            RunLine& l = layout_.lines[static_cast<std::size_t>(i)];
+            if (!(l.flags & kLinePrints)) {
+                ++i;
                 continue;
             }
-            if (pageLike || (headersPageMade_ && isGroupHeader(band))) continue;
-            // At the end of the data a footer breaks only when more of it prints.
-            if (isGroupFooter(band) && engineCode_ != kEngineOk) {
-                bool more = false;
-                for (int j = i + 1; j <= last; ++j)
-                    if (layout_.lines[static_cast<std::size_t>(j)].flags & kLinePrints) more = true;
-                if (!more) continue;
+            if (i >= trailing) trailingHeight -= GetLineFixedHeight(layout_, i, layout_.defaultLineHeight());
+            if ((l.flags & kLineNewPage) && pending && !pageLike) {
+                // The text flowing above ends before the page breaks.
+                upTo = i - 1;
+                advance = false;
+            } else if (l.flags & kLineNewPage) {
+                finishLine(i);
+                ++i;
+                if (pending) continue;
+                if (sample_) {  // the sample page ends at a new-page line
+                    result = 1;
+                    break;
+                }
+                if (band == kTitle || band == kSummary) {
+                    if (SummaryPageBreak(band, true)) result = 1;
+                    continue;
+                }
+                if (pageLike || (headersPageMade_ && isGroupHeader(band))) continue;
+                // At the end of the data a footer breaks only when more of it prints.
+                if (isGroupFooter(band) && engineCode_ != kEngineOk) {
+                    bool more = false;
+                    for (int j = i; j <= last; ++j)
+                        if (layout_.lines[static_cast<std::size_t>(j)].flags & kLinePrints) more = true;
+                    if (!more) continue;
+                }
+                ClosePendingBoxesAtPageBottom();
+                if (!pageEmpty_ && !BreakPage()) result = 1;
+                continue;
             }
-            ClosePendingBoxesAtPageBottom();
-            if (!pageEmpty_ && !BreakPage()) result = 1;
-            continue;
+        } else {
+            upTo = last;  // below the band's lines: only the text flowing on
+            advance = false;
         }
-        bool continues = false;
-        bool firstRow = true;
-        do {
-            std::string& data = buffer.text;
-            lastLineHeight_ = 0;
-            int r = ComposeBandLine(i, band, data, continues);
-            if (r < 0) {
-                result = 1;
-                break;
-            }
-            if (!firstRow && r != 2) break;  // a flowing field's text ended on the row before
-            if (r == 1) {
-                if (firstRow)
-                    result = OutputLine(band, data, false, GetLineFixedHeight(layout_, i, 0), SpannedByBox(i, band));
-            } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
-                // An empty line dropped.
-            } else {
-                // A line of fixed height is as tall as it is set; others as
-                // their text measures.
-                result = OutputLine(band, data, true, GetLineFixedHeight(layout_, i, 0));
-            }
-            if (result != 0) break;
+        const bool ownLine = inBand && upTo == i;
+        std::string& data = buffer.text;
+        lastLineHeight_ = 0;
+        int height = 0;
+        int r = ComposeBandLine(upTo, band, first, data, height);
+        if (r < 0) {
+            result = 1;
+            break;
+        }
+        // A line of fixed height is as tall as it is set; others as their
+        // text measures.
+        if (ownLine) height = std::max(height, GetLineFixedHeight(layout_, i, 0));
+        // Nothing taken (what is pending waits below flowing text) keeps a
+        // blank line's place; a row that flowed on empty, past the band's
+        // lines, none.
+        const bool tookNone = r == 1;
+        if (r == 0 && !(ownLine && LineHasObjects(layout_, i))) r = 1;
+        if (r == 1) {
+            if (ownLine || tookNone) result = OutputLine(band, data, false, height, ownLine && SpannedByBox(i, band));
+        } else if (r == 0 && settings_.compress && !pageLike && !isPageFrameBand(band)) {
+            // An empty line dropped.
+        } else {
+            result = OutputLine(band, data, true, height);
+        }
+        // A page-like band's last line: what still flows is cut here.
+        if (pageLike && advance && i >= last)
+            for (int o = bandFrom; o < bandTo; ++o)
+                layout_.objects[static_cast<std::size_t>(o)].state &=
+                    static_cast<std::uint8_t>(~(kObjFlowing | kObjBelowFlow));
+        if (result == 0) {
             if (band == kRecord && acrossOn())
-                KeepColumnGraphics(i);
+                KeepColumnGraphics(upTo);
             else if (runState_ == kRunning && graphicBands_[static_cast<std::size_t>(band & 0xFF)])
-                OutputPendingGraphics(band, i, lastLineHeight_);
-            firstRow = false;
-        } while (continues && runState_ == kRunning);
-        for (auto [a, b] = layout_.objectsOn(i); a < b; ++a)
-            layout_.objects[static_cast<std::size_t>(a)].state |= kObjFinished;
+                OutputPendingGraphics(band, upTo, lastLineHeight_);
+        }
+        // What was handled on this output line is done for the band.
+        for (int o = bandFrom; o < bandTo; ++o) {
+            RunObject& obj = layout_.objects[static_cast<std::size_t>(o)];
+            if (obj.state & kObjHandled)
+                obj.state = static_cast<std::uint8_t>((obj.state & ~kObjHandled) | kObjFinished);
+        }
+        if (advance) ++i;
     }
     if (band == kRecord && acrossOn()) CloseColumnLinesBoxes();
     // A label's padding takes the place of the trailing blank lines.
@@ -422,7 +484,7 @@ void ReportRun::OutputPendingGraphics(int band, int line, int lineHeight) {
         const bool continued = o.openedAt >= 0;  // opened on an earlier line or page
         if (!continued) o.openedAt = LineBoxTop(o, y, lineHeight);
         const int end = o.endLine >= 0 ? o.endLine : o.line;
-        if (line < end) continue;
+        if (line < end || FlowsInside(o)) continue;
         o.state &= static_cast<std::uint8_t>(~kObjWaiting);
         CloseLineBox(o, o.openedAt, !continued && end == o.line, y, lineHeight, 0);
         o.openedAt = -1;

@@ -95,6 +95,18 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
         }
         out.append(row, static_cast<std::size_t>(n));
         continues = (o.wrap.state & kWrapContinues) && !(o.wrap.state & kWrapFinished);
+        // A row that filled its width up to the blanks that pad the value
+        // ends the text: no empty row follows to hold back what lies below.
+        if (continues && o.wrap.position >= 0 && static_cast<std::size_t>(o.wrap.position) <= text.size()) {
+            const std::string_view rest = text.substr(static_cast<std::size_t>(o.wrap.position));
+            const bool blank = std::all_of(rest.begin(), rest.end(), [&](char ch) {
+                return ch == ' ' || (!o.wrap.tableText && static_cast<unsigned char>(ch) == kKeptBlank);
+            });
+            if (blank) {
+                o.wrap.state |= kWrapFinished;
+                continues = false;
+            }
+        }
         return true;
     }
     ValueCell cell;
@@ -105,13 +117,46 @@ bool ReportRun::composeField(RunObject& o, int band, bool joined, std::string& o
     return true;
 }
 
-int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& continues) {
-    continues = false;
+int ReportRun::CountPrintingLines(int to, int from) const {
+    int n = 0;
+    for (int i = std::max(0, from); i < to && i < kLineEntries; ++i)
+        if (layout_.lines[static_cast<std::size_t>(i)].flags & kLinePrints) ++n;
+    return n;
+}
+
+bool ReportRun::WaitsBelowFlow(RunObject& o, int a, int b) {
+    const auto textOrField = [](const RunObject& x) { return !isGraphic(x.kind); };
+    for (int i = a; i < b; ++i) {
+        const RunObject& q = layout_.objects[static_cast<std::size_t>(i)];
+        if (&q == &o || !(q.state & (kObjFlowing | kObjHandled | kObjBelowFlow))) continue;
+        // Text still flowing, or held below flowing text, above the object;
+        // on the same line only a text or field standing higher holds it.
+        const bool above = q.line < o.line || (q.line == o.line && textOrField(q) && textOrField(o) && q.top < o.top &&
+                                               (q.state & (kObjFlowing | kObjBelowFlow)));
+        if (!above || q.right < o.left || q.left >= o.right) continue;
+        // Once that text ends the object keeps its distance below it: the
+        // printing lines between them.
+        o.waitLines = std::max(0, CountPrintingLines(o.line, q.line) - 1);
+        o.state |= kObjBelowFlow;
+        return true;
+    }
+    if (o.waitLines > 0) {
+        --o.waitLines;
+        return true;
+    }
+    return false;
+}
+
+int ReportRun::ComposeBandLine(int line, int band, int firstLine, std::string& out, int& height) {
     out.clear();
+    height = 0;
     measure_.startLine();
     columnOffset_ = pageColumnOffset(band);
-    auto [a, b] = layout_.objectsOn(line);
-    if (a == b) return 1;
+    // The objects of the band's lines up to this one, in layout order: those
+    // of earlier lines that still flow on or wait below flowing text, then
+    // this line's own.
+    const int a = layout_.objectsOn(firstLine).first;
+    const int b = line >= firstLine ? layout_.objectsOn(line).second : a;
     int result = 1;
     int cells = 0;
     int graphics = 0;
@@ -134,9 +179,14 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
         RunObject& o = layout_.objects[static_cast<std::size_t>(i)];
         if (o.state & (kObjFinished | kObjHandled)) continue;
         const bool graphic = isGraphic(o.kind);
+        // Lines and boxes keep the lines they span; everything else under
+        // flowing text in its columns waits for the text to end.
+        const bool spanning = o.kind == ObjectKind::Line || o.kind == ObjectKind::Box;
+        if (!(o.state & kObjFlowing) && !spanning && WaitsBelowFlow(o, a, b)) continue;
+        o.state &= static_cast<std::uint8_t>(~kObjBelowFlow);
         const bool flowing = isFlowing(o, fields_);
         const int baseline = o.bottom - o.descent;
-        const bool fixedLine = layout_.lines[static_cast<std::size_t>(line)].heightUnit != 0;
+        const bool fixedLine = layout_.lines[static_cast<std::size_t>(o.line)].heightUnit != 0;
         const bool joined = !sample_ && !o.placed && cells > 0 && !prevWrapped && !graphic && !flowing &&
                             (!fixedLine || baseline == prevBaseline);
         if (!joined) {
@@ -181,9 +231,9 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             const bool produced = out.size() > cellStart;
             if (once && produced) o.valuePrinted = true;
             if (more)
-                continues = true;
+                o.state |= kObjFlowing;
             else
-                o.state |= kObjHandled;
+                o.state = static_cast<std::uint8_t>((o.state & ~kObjFlowing) | kObjHandled);
             printed = produced;
             if (!joined && !flowing) {
                 const char* chunk = out.data() + cellStart;
@@ -252,7 +302,10 @@ int ReportRun::ComposeBandLine(int line, int band, std::string& out, bool& conti
             printed = !t.empty() && t.find_first_not_of(' ') != std::string_view::npos;
             if ((o.style & 0x0C) || sample_) printed = !shown.empty();
         }
-        if (out.size() > start) ++cells;
+        if (out.size() > start) {
+            ++cells;
+            height = std::max(height, GetLineFixedHeight(layout_, o.line, 0));
+        }
         if (printed || result == 2) result = 2;
         prevBaseline = baseline;
         prevWrapped = flowing;

@@ -16,11 +16,15 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "dialogs/data/group_order_dialog.h"
 #include "dialogs/data/master_table_dialog.h"
 #include "model/table_slot.h"
 #include "document/report_codec.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/dialog_driving.h"
@@ -116,6 +120,57 @@ TEST_F(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(reportBytes(doc), after);
+}
+
+// The current row's field is described on the status bar; a row that
+// names no field describes nothing, and the line is given back at the end.
+TEST_F(GroupOrderDialog, TheCurrentRowsFieldIsDescribedOnTheStatusBar) {
+    report.model.FindFieldByName("CITY")->description = "Where the customer lives";
+    std::vector<std::string> said;
+    const auto last = [&said] { return said.empty() ? std::string("(nothing said)") : said.back(); };
+    fields::EditorSettings settings;
+    settings.status = [&said](std::string_view text) { said.emplace_back(text); };
+    whenUp("DGroup", [&](QDialog* d) {
+        QApplication::setActiveWindow(d);  // the focus moves as under the user's hand
+        typeInRow(d, 0, "city");
+        QTest::mouseClick(qobject_cast<QComboBox*>(ui::dialogItem(d, 201))->lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(last(), "");
+        QTest::mouseClick(qobject_cast<QComboBox*>(ui::dialogItem(d, 200))->lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(last(), "Where the customer lives");
+        press(d, 2);
+    });
+    EXPECT_FALSE(data::runGroupOrderDialog(nullptr, report.doc, report.model, settings));
+    EXPECT_EQ(last(), "");
+}
+
+// While the file dialog of Table... or Index... is up, the status bar names
+// the table or index being replaced (nothing without an index); it is
+// given back when the file dialog closes.
+TEST_F(DatabaseMasterTable, TableAndIndexNameTheirFileOnTheStatusBarWhileChoosing) {
+    std::vector<std::string> said;
+    fields::EditorSettings settings;
+    settings.status = [&said](std::string_view text) { said.emplace_back(text); };
+    struct Files : FileDialogs {
+        const std::vector<std::string>* said = nullptr;
+        std::vector<std::string> shown;
+        FileDialogAnswer ask(const FileDialogRequest&) override {
+            shown.push_back(said->empty() ? "(nothing said)" : said->back());
+            return {};
+        }
+    } files;
+    files.said = &said;
+    FileDialogs* oldFiles = setFileDialogs(&files);
+    const auto last = [&said] { return said.empty() ? std::string("(nothing said)") : said.back(); };
+    whenUp("Database", [&](QDialog* d) {
+        press(d, 214);
+        EXPECT_EQ(last(), "");
+        press(d, 215);
+        press(d, 2);
+    });
+    EXPECT_FALSE(data::runMasterTableDialog(nullptr, report.doc, report.model, settings));
+    setFileDialogs(oldFiles);
+    EXPECT_EQ(files.shown, (std::vector<std::string>{"CITY.DBF", ""}));
+    EXPECT_EQ(last(), "");
 }
 
 TEST_F(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {

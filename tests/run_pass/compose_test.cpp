@@ -62,6 +62,106 @@ TEST(Compose, AWrappedFieldDelaysTheFieldBelowIt) {
     expectGolden(f.out, "wrapped_delays_below");
 }
 
+// Below a flowing field the next band lines print beside its later rows
+// where their columns are clear of it, and wait for its text to end where
+// they overlap it; a line between them keeps its place below the text.
+TEST(Compose, OnlyWhatLiesUnderFlowingTextWaitsForIt) {
+    struct Case {
+        const char* name;
+        int left, right;  // the number's columns, on the line under the flowing field
+        bool gap;         // an empty line between them
+        const char* note;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"clear", 200, 239, false, "one two three four five", {"[one two]", "[three four][7]", "[five]", ""}},
+        {"under", 40, 79, false, "one two three four five", {"[one two]", "[three four]", "[five]", "[7]", ""}},
+        {"under, a line apart",
+         40,
+         79,
+         true,
+         "one two three four five",
+         {"[one two]", "[three four]", "[five]", "", "[7]", ""}},
+        // A table's padded value whose last row fills the width: no empty row.
+        {"under, a full last row", 40, 79, false, "one two three four      ", {"[one two]", "[three four]", "[7]", ""}},
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        const int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+        f.fields.at(note).current.assign(64, 0);
+        f.fields.at(note).saved.assign(64, 0);
+        f.fields.at(note).format.valueSize = 64;
+        const int n = f.numberField("N", 4, 0);
+        f.place(f.line(kRecord), note, 0, 79);
+        if (c.gap) f.line(kRecord);
+        f.place(f.line(kRecord), n, c.left, c.right);
+        f.line(kRecord);  // a trailing blank line: advanced over after the rows
+        f.out.logOnly({Ordinal::CopyCell, Ordinal::Advance});
+        ASSERT_EQ(f.run({note, n}, {Row{str(c.note), num(7)}}), kRunning);
+        // Each output line as the texts of its cells; a blank line advanced over as "".
+        std::vector<std::string> lines;
+        for (const std::string& entry : f.out.log()) {
+            std::string text;
+            bool cellStarts = false;
+            for (std::size_t i = entry.find('[') + 1; i > 0 && i < entry.rfind(']'); ++i) {
+                if (entry[i] == '{') {
+                    cellStarts = true;
+                    i = entry.find('}', i);
+                    continue;
+                }
+                if (cellStarts && !text.empty()) text += "][";
+                cellStarts = false;
+                text += entry[i];
+            }
+            lines.push_back(entry.rfind("13 ", 0) == 0 ? "" : "[" + text + "]");
+        }
+        EXPECT_EQ(lines, c.lines) << c.name << "\n" << f.out.logText();
+    }
+}
+
+// A box around the lines of a flowing field closes below its last row, not
+// on its own last line while the text still flows beside it.
+TEST(Compose, ABoxAroundFlowingTextClosesBelowItsLastRow) {
+    RunFixture f;
+    const int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+    f.fields.at(note).current.assign(64, 0);
+    f.fields.at(note).saved.assign(64, 0);
+    f.fields.at(note).format.valueSize = 64;
+    const int n = f.numberField("N", 4, 0);
+    const int first = f.line(kRecord);
+    f.place(first, note, 0, 79);
+    const int second = f.line(kRecord);
+    f.place(second, n, 200, 239);
+    f.graphic(ObjectKind::Box, first, second, 0, 299);
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::Box});
+    ASSERT_EQ(f.run({note, n}, {Row{str("one two three four five"), num(7)}}), kRunning);
+    ASSERT_EQ(f.out.log().size(), 4u) << f.out.logText();
+    EXPECT_NE(f.out.log()[2].find("five"), std::string::npos) << f.out.logText();
+    EXPECT_EQ(f.out.log()[3].rfind("14 ", 0), std::string::npos) << f.out.logText();  // the box, last
+}
+
+// A page header keeps to its own lines: flowing text takes its blank line
+// below and the rest is cut, where the record band grows by a row.
+TEST(Compose, FlowingTextInThePageHeaderIsCutAtItsLines) {
+    RunFixture f;
+    const int note = f.textField("NOTE", 10, 0x40);  // flowing, ten characters wide
+    f.fields.at(note).current.assign(64, 0);
+    f.fields.at(note).saved.assign(64, 0);
+    f.fields.at(note).format.valueSize = 64;
+    const int header = f.line(kPageHeader);
+    f.place(header, note, 0, 79);
+    const int blank = f.line(kPageHeader);
+    f.graphic(ObjectKind::Box, header, blank, 0, 99);  // around the header: closed on its last line
+    f.place(f.line(kRecord), note, 0, 79);
+    f.out.logOnly({Ordinal::CopyCell, Ordinal::Box});
+    ASSERT_EQ(f.run({note}, {Row{str("one two three four five")}}), kRunning);
+    std::string rows;
+    for (const std::string& entry : f.out.log())
+        rows += entry.rfind("14 ", 0) != 0
+                    ? "box|"
+                    : entry.substr(entry.rfind('}') + 1, entry.rfind(']') - entry.rfind('}') - 1) + "|";
+    EXPECT_EQ(rows, "one two|three four|box|one two|three four|five|") << f.out.logText();
+}
+
 TEST(Compose, ABoxBrokenByAPageAndAPicture) {
     // A record of seven lines in a box, on pages of five lines: each
     // record's box is drawn in two parts, the first without its bottom
