@@ -694,7 +694,9 @@ bool CKzApp::OpenCommandLineReport() {
         }
         if (result != kz::Outcome::Done) return false;
         d.reportName = name;
-        d.settings[kz::kRsOutputKind] = d.paths.empty(kz::kPathOutputFile) ? 0 : 2;
+        // The report keeps its output file in its own page options: a report
+        // that prints to a file goes on doing so.
+        d.settings[kz::kRsOutputKind] = d.Content().page.outputFile.empty() ? 0 : 2;
         d.reportOpen = true;
         reportOpen = true;
     } else if (t.tIndex || t.iIndex) {

@@ -110,6 +110,9 @@ TextPiece breakText(std::string_view text, std::size_t width, char spaceDot) {
         if (i >= text.size()) return {cleaned(text), std::string_view::npos};
         const char c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') return {cleaned(text.substr(0, i)), i + 2};
+        // A line feed alone breaks the line too: that is what the multi-line
+        // edits of our dialogs store (a comment typed on two lines).
+        if (c == '\n') return {cleaned(text.substr(0, i)), i + 1};
         if (c == ' ' || c == '\t' || c == spaceDot) lastBreak = i;
         if (c == ',') lastComma = i;
     }

@@ -52,7 +52,7 @@ private:
 };
 
 // Where a text is cut for a line of `width` characters: the piece, and
-// where the rest starts (npos: nothing follows). A line break (CR LF) ends
+// where the rest starts (npos: nothing follows). A line break (CR LF or LF) ends
 // the piece; otherwise the cut is at the last blank (or hard blank), else
 // after the last comma, else after width characters. Tabs read as blanks.
 struct TextPiece {

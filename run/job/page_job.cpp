@@ -304,8 +304,10 @@ PageJobResult RunPageJob(CKzDoc& doc, CKzComposite& model, const drivers::Driver
                     // Stopped by the preview's own command: a good end.
                     result.runState = kRunning;
                     result.preview = out.previewEnd;
-                } else if (request.preview && result.runState == kRunning) {
-                    // The preview shows the held pages until the user ends it.
+                } else if (request.preview && result.runState == kRunning && ctx.heldPages > 0) {
+                    // The preview shows the held pages until the user ends it;
+                    // a run that held none (no records, or a starting page
+                    // past its last) has said so and opens no empty preview.
                     result.preview = events.showPreview(out, ctx);
                 }
                 // The driver keeps its output only when the run ended well

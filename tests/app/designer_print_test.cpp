@@ -31,6 +31,7 @@
 #include "model/tandem.h"
 #include "platform/drivers/driver_module.h"
 #include "platform/gdi/image_store.h"
+#include "platform/dialogs/message_sink.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "platform/ui/test_hook.h"
@@ -215,6 +216,61 @@ TEST(DesignerPrint, ASortedPreviewHearsTheRunsCounts) {
         EXPECT_EQ(service.preview(viewer::OutputRequest{}, viewer::noPageEvents()), viewer::OutputEnd::Done);
         EXPECT_EQ(counts.text, sorted ? "Records Read: 5   Selected: 5" : "none");
     }
+}
+
+// A preview shows the pages of the asked range, numbered as printed; a run
+// that holds no page (no records, or a starting page past its last) says
+// so and opens no preview at all.
+TEST(DesignerPrint, APreviewHoldsThePagesOfItsRangeAndNoneWhenNothingPrints) {
+    struct Shown : viewer::Previewer {
+        int held = 0, shown = 0;
+        run::PreviewEnd show(run::PageOutput&, KzPageContext&, const viewer::OutputRequest&) override {
+            ++shown;
+            return run::PreviewEnd::Closed;
+        }
+        bool pageHeld(run::PageOutput&, KzPageContext&, const viewer::OutputRequest&, run::PreviewEnd&) override {
+            ++held;
+            return true;
+        }
+    };
+    std::vector<std::string> said;
+    const MessageHandler old = setMessageHandler([&said](int, std::string_view text) {
+        said.emplace_back(text);
+        return kIdOk;
+    });
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i) many.push_back("City" + std::to_string(1000 + i));
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int firstPage;
+        int held, shown;
+        const char* message;
+    } const cases[] = {
+        {"whole", many, 0, 5, 1, ""},
+        {"from page 3", many, 3, 3, 1, ""},
+        {"no records", {}, 0, 0, 0, "No records found"},
+        {"past the last page", many, 9, 0, 0, "Starting page too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        said.clear();
+        test::TempDir dir;
+        SavedCityReport report;
+        report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), c.rows);
+        if (HasFatalFailure()) break;
+        viewer::DocumentReportService service(report.doc, ".NDX");
+        Shown preview;
+        service.setPreviewer(&preview);
+        viewer::OutputRequest request;
+        request.firstPage = c.firstPage;
+        service.preview(request, viewer::noPageEvents());
+        EXPECT_EQ(preview.held, c.held);
+        EXPECT_EQ(preview.shown, c.shown);
+        const std::string message = said.empty() ? std::string() : said.front();
+        EXPECT_EQ(message, c.message);
+    }
+    setMessageHandler(old);
 }
 
 // The report's Tandem indexes are built before the job, as the viewers do

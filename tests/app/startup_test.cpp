@@ -230,6 +230,28 @@ TEST(StartUp, OpensTheReportOrLibraryNamed) {
     }
 }
 
+// A report that prints to a file, named on the command line, still prints
+// to that file: its print dialog opens on it, and a save keeps it.
+TEST(StartUp, AReportNamedKeepsItsPrintToFile) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    const auto report = folder.root / "tofile.kzd";
+    const std::string output = (folder.root / "orders.pdf").string();
+    {
+        CKzDoc maker;
+        maker.NewEmptyReport();
+        maker.settings[kz::kRsOutputKind] = 2;
+        maker.Content().page.outputFile = output;
+        ASSERT_EQ(maker.SaveReportFile(report), kz::Outcome::Done);
+    }
+    setActiveDocument(nullptr);
+    CKzApp app({}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({report.string()}));
+    ASSERT_TRUE(app.reportOpen);
+    EXPECT_EQ(app.document()->settings[kz::kRsOutputKind], 2);
+    EXPECT_EQ(app.document()->Content().page.outputFile, output);
+}
+
 // /G with a report prints it at once to the report's printer, without the
 // print dialog, and the program ends.
 TEST(StartUp, GPrintsTheNamedReportWithoutTheDialogAndEnds) {

@@ -7,7 +7,9 @@
 
 #include "chart/chart_record.h"
 #include "chart/kz_chart.h"
+#include "document/repio.h"
 #include "export/kz_export.h"
+#include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/message_sink.h"
 #include "tests/listing/listing_fixture.h"
 #include "tests/support/test_support.h"
@@ -79,6 +81,47 @@ void editChart(CKzDoc& doc, const std::function<void(chart::CKzChart&)>& change)
     ASSERT_EQ(chart::readChartRecord(doc.charts.at(0).record, e).error, chart::ChartReadError::None);
     change(*e.chart);
     doc.charts[0].record = chart::writeChartRecord(e);
+}
+
+// The File Properties dialog answered with a comment typed on two lines:
+// its multi-line edit gives the line break as a line feed alone.
+class TypedComments : public DialogHost {
+public:
+    std::string comments;
+    int result = -1;
+    bool hasItem(int) const override { return true; }
+    std::string itemText(int id) const override { return id == 1101 ? comments : std::string(); }
+    void setItemText(int, std::string_view) override {}
+    bool isChecked(int) const override { return false; }
+    void setChecked(int, bool) override {}
+    void enableItem(int, bool) override {}
+    void showItem(int, bool) override {}
+    void setFocusItem(int) override {}
+    void setCaption(std::string_view) override {}
+    void addListItem(int, std::string_view) override {}
+    int currentIndex(int) const override { return -1; }
+    void setCurrentIndex(int, int) override {}
+    void endDialog(int r) override { result = r; }
+};
+
+TEST_F(Listing, ACommentTypedOnTwoLinesContinuesOnItsOwnLineAtTheIndent) {
+    auto old = setDialogHandler([](std::string_view, const DialogProc& proc, std::intptr_t v) {
+        TypedComments host;
+        host.comments = "short one\nsecond line";
+        proc(host, DialogEvent::Init, 0, v);
+        proc(host, DialogEvent::Command, kIdDlgOk, 0);
+        return host.result;
+    });
+    ASSERT_NO_FATAL_FAILURE(makeOrdersReport(
+        dir.path(), [](CKzDoc& d, CKzComposite&) { ASSERT_EQ(d.RepIO()->summary.EditProperties(), Outcome::Done); }));
+    setDialogHandler(old);
+    OpenReport report;
+    ASSERT_NO_FATAL_FAILURE(openReport(dir / "orders.kzd", report));
+    const auto lines = listingOf(report, dir.path());
+    const auto first = std::find(lines.begin(), lines.end(), "        short one");
+    ASSERT_NE(first, lines.end());
+    ASSERT_NE(first + 1, lines.end());
+    EXPECT_EQ(first[1], "        second line");
 }
 
 // One change to the report, and the line that must show it.
