@@ -54,6 +54,14 @@ std::string pickMappedFace(const std::string& list, const std::vector<std::strin
     return {};
 }
 
+// The mapping file as every settings file is found: a bare name (the
+// program's folder holds none) is the one in the user's settings folder,
+// whatever the current folder is.
+std::filesystem::path mappingPath(const std::filesystem::path& file) {
+    if (file.empty() || file.has_parent_path()) return file;
+    return profile::profilePath(file.string());
+}
+
 // The index of a face in the report's face list, added when missing (face 0,
 // the report's default, when the list is full or the face is empty).
 std::uint8_t faceIndex(ReportContent& c, const std::string& face) {
@@ -94,7 +102,7 @@ void ConvertOldReportFonts(ReportContent& c, std::string_view driverName, const 
     UpdateChainedTextFlags(c);
 
     Mapping mapping;
-    const std::filesystem::path file = fonts.mappingFile();
+    const std::filesystem::path file = mappingPath(fonts.mappingFile());
     auto read = [&](std::string_view section, std::string_view key) {
         return file.empty() ? std::string() : profile::getStringAt(file, section, key, {}, kListLength);
     };

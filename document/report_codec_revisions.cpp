@@ -42,6 +42,8 @@ void convertOldPage(ReportContent& c, bool oldFormat) {
         }
         w[kz::kRsRightMargin] = std::max(0, pageWidth - w[kz::kRsLeftMargin] - lineWidth);
         w[kz::kRsInterlineSpacing] = 1;
+        // The old revisions chose no paper bin: the first one feeds.
+        w[kz::kRsRecordOptions] = 1;
         std::replace(c.currency.begin(), c.currency.end(), '\xFA', ' ');
     }
     const PaperSize paper = DetectPaperSize(oldPaper, w[kz::kRsPageLength], c.measurementSystem, landscape);

@@ -62,6 +62,10 @@ void sizedRow(SpecWriter& w, const ListingInput& in, const std::string& name, in
         w.print("%5.2f     %5.2f     %-7s", width / 100.0, height / 100.0, scalingWord(mode));
 }
 
+// The thickness as the Line and Box dialogs list it (1 to 5) from the pen
+// width in pixels (1, 2, 4, 6 or 8).
+int thicknessNumber(const doc::BoxObject& b) { return std::max(b.thickStyle & 0x0F, 1) / 2 + 1; }
+
 void sizeColumn(SpecWriter& w, int hundredths, bool showZero, const char* unit) {
     if (hundredths != 0 || showZero) {
         w.padBlanks(2);
@@ -84,7 +88,7 @@ void lineRow(SpecWriter& w, const ListingInput& in, const doc::BoxObject& b, int
     sizeColumn(w, width, false, first ? unitWord(in.doc) : nullptr);
     sizeColumn(w, height, false, first ? unitWord(in.doc) : nullptr);
     w.padBlanks(4);
-    w.print("%d", std::max(b.thickStyle & 0x0F, 1));
+    w.print("%d", thicknessNumber(b));
     w.padBlanks(4);
     w.print("%-5.5s", colourName(b.borderColor).c_str());
 }
@@ -109,7 +113,7 @@ void boxRow(SpecWriter& w, const ListingInput& in, const doc::BoxObject& b, int 
     sizeColumn(w, pixelsToHundredths(in, b.width), true, unit ? unitWord(in.doc) : nullptr);
     sizeColumn(w, pixelsToHundredths(in, std::max(b.height, 0)), true, unit ? unitWord(in.doc) : nullptr);
     w.padBlanks(4);
-    w.print("%d", std::max(b.thickStyle & 0x0F, 1));
+    w.print("%d", thicknessNumber(b));
     w.padBlanks(4);
     w.print("%-5.5s", colourName(b.borderColor).c_str());
     w.padBlanks(2);

@@ -121,6 +121,7 @@ void writeSortGroupInformation(SpecWriter& w, const ListingInput& in) {
     w.newLine();
     w.newLine();
     w.sectionTitle("SORT/GROUP INFORMATION");
+    w.newLine();
     const auto& sorts = in.doc.sortFields;
     const auto& groups = in.doc.groups;
     if (sorts[0] < 0 && groups[0].field < 0) {
@@ -169,6 +170,7 @@ void writeRegionalSettings(SpecWriter& w, const ListingInput& in) {
     w.newLine();
     w.newLine();
     w.sectionTitle("REGIONAL SETTINGS");
+    w.newLine();
     w.padBlanks(8);
     w.print("%s: ", "Decimal point");
     w.putString(separatorWord(c.formats.decimal));
@@ -206,6 +208,7 @@ void writeMiscellaneousInformation(SpecWriter& w, const ListingInput& in) {
     w.newLine();
     w.newLine();
     w.sectionTitle("MISCELLANEOUS INFORMATION");
+    w.newLine();
     w.padBlanks(8);
     w.print("%s %s", "Memo Editor:", in.model.settings.memoEd ? "Xbase Memo Editor" : "ASCII Editor");
     w.newLine();

@@ -127,7 +127,6 @@ std::vector<NamedSection> sqlSections() {
         {"field data types", writeSqlFieldDataTypes},
         {"sort/group", writeSortGroupInformation},
         {"regional", writeRegionalSettings},
-        {"miscellaneous", writeMiscellaneousInformation},
     };
 }
 

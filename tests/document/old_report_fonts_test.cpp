@@ -3,7 +3,10 @@
 // from the OEM character set; the chain marks of the objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "document/old_report_fonts.h"
+#include "services/library_manager.h"
 #include "services/work_blocks.h"
 #include "tests/support/test_support.h"
 
@@ -127,6 +130,37 @@ TEST(OldFonts, WithoutADriverThePitchChoosesTheListAndTheSize) {
     EXPECT_EQ(c.page.pitch, 10);
     EXPECT_EQ(c.texts[0].layout.font, 0);
     EXPECT_EQ(c.texts[0].text, "Gr\xF6\xDF\x65");
+}
+
+// The program's folder holds no mapping file, so the library manager names
+// it bare: the file read is the one in the user's settings folder, not one
+// that happens to lie in the folder the program was started from.
+TEST(OldFonts, ABareMappingFileIsTheOneInTheSettingsFolder) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "config/kzreport");
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "started");
+    test::writeFile(dir / "config/kzreport/kzdfif.ini", "[HPPCL]\n1=Courier New\n2=Arial\n");
+    test::writeFile(dir / "started/kzdfif.ini", "[HPPCL]\n1=Courier New\n2=Times New Roman\n");
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    const std::filesystem::path savedFolder = std::filesystem::current_path();
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    std::filesystem::current_path(dir / "started");
+
+    const CExplicitLibraryManager manager(ProgramKind{}, (dir / "bin").string());
+    Fonts fonts;
+    fonts.file = manager.GetFontInfoIniPath();
+    ReportContent c = oldReport();
+    ConvertOldReportFonts(c, "HPPCL.DRV", fonts);
+
+    std::filesystem::current_path(savedFolder);
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(fonts.file, "kzdfif.ini");
+    EXPECT_EQ(faceOf(c, c.texts[0].layout), "Arial");
 }
 
 TEST(OldFonts, AnObjectContinuesTheTextItFollowsDirectly) {

@@ -166,6 +166,10 @@ TEST_F(Listing, EveryPrintedSettingChangesItsLine) {
          "   Summar   6  0.30  11 Chr  Grand total          T Left          1 B    Y Red  "},
         {"box sides", [](CKzDoc& d, CKzComposite&) { d.boxes.at(1).borders = 0x05; },
          "        Box1     1.00      0.25       1    Red    Blue   White  TL       2"},
+        // The pen width in pixels prints as the dialog lists it: 6 is the fourth.
+        {"box thickness",
+         [](CKzDoc& d, CKzComposite&) { d.boxes.at(1).thickStyle = (d.boxes.at(1).thickStyle & 0xF0) | 6; },
+         "        Box1     1.00      0.25       4    Red    Blue   White  All      2"},
         {"picture scaling", [](CKzDoc& d, CKzComposite&) { d.pictures.at(0).option = 1; },
          "                                   1.25 In   0.50 In  Crop   "},
         {"chart type",

@@ -176,6 +176,7 @@ void todaysReport(const std::filesystem::path& dir, Bytes& today) {
         ASSERT_EQ(doc::ReadReportScript(doc, dir / "city.spt", host, &result), kz::Outcome::Done);
         doc.UpdateLastBandLine();
         doc.reportOpen = true;
+        doc.settings[kz::kRsRecordOptions] = 4;  // the paper bin: manual feed
         ASSERT_EQ(doc.SaveLibraryReport(dir / "new.qv5", "City"), kz::Outcome::Done);
         doc::storeModelIntoContent(doc, model);
         today = doc::encodeReport(doc.content, doc::Encoding::Library, nullptr);
@@ -238,6 +239,9 @@ TEST(OldReportRun, ARevision6ReportRunsAsTodaysDoes) {
     EXPECT_EQ(before.settings[kz::kRsTopMargin], 50);
     EXPECT_EQ(before.settings[kz::kRsLeftMargin], 50);
     EXPECT_EQ(before.settings[kz::kRsRightMargin], 0);
+    // Old revisions chose no paper bin: the first one; today's keeps its own.
+    EXPECT_EQ(before.settings[kz::kRsRecordOptions], 1);
+    EXPECT_EQ(now.settings[kz::kRsRecordOptions], 4);
     kz::setMessageHandler(old);
 }
 

@@ -625,6 +625,10 @@ TEST_P(SqlReportFile, TheListingShowsTheDataSourceStatementAndTypes) {
     std::string native = lines[date].substr(lines[date].rfind(' ') + 1);
     for (char& ch : native) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_EQ(native, "date") << lines[date];
+    // The memo editor and the index and memo extensions are the Xbase
+    // edition's: the listing ends with the regional settings.
+    EXPECT_EQ(lineWith("MISCELLANEOUS INFORMATION"), lines.size());
+    EXPECT_LT(lineWith("REGIONAL SETTINGS"), lines.size());
 }
 
 // A report view whose result names clash when the report is read (its
