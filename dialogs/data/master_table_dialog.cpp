@@ -12,7 +12,10 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogs/data/container_mode.h"
@@ -88,9 +91,11 @@ constexpr ScopeSide kEnd{kIdEndLimit, kIdEndValue, kIdEndText, kIdEndParameter, 
 
 class MasterTableDialog {
 public:
-    MasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model)
+    MasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model,
+                      std::function<void(std::string_view)> status = {})
         : doc_(doc),
           model_(model),
+          status_(std::move(status)),
           dialog_(ui::loadDialogTemplate("Database", owner)),
           prompts_(dialog_.get()),
           container_(model) {
@@ -414,6 +419,15 @@ private:
         return report.empty() ? std::string() : std::filesystem::path(report).parent_path().string();
     }
 
+    // A file dialog with the file it replaces named on the status bar for
+    // as long as it is open.
+    FileDialogAnswer askShowing(const FileDialogRequest& r, const std::string& current) {
+        if (status_) status_(current);
+        FileDialogAnswer answer = fileDialogs().ask(r);
+        if (status_) status_({});
+        return answer;
+    }
+
     void chooseTable() {
         FileDialogRequest r;
         r.title = stringTableString(kStrMasterTableTitle);
@@ -421,7 +435,7 @@ private:
         r.defaultExtension = container_.active() ? "DBC" : "DBF";
         r.initialDirectory = reportFolder();
         r.helpContext = 1044;
-        const FileDialogAnswer answer = fileDialogs().ask(r);
+        const FileDialogAnswer answer = askShowing(r, request_.tablePath);
         if (answer.path) {
             std::string path = *answer.path;
             switch (masterFileChoice(model_, path)) {
@@ -487,7 +501,7 @@ private:
                             ? std::filesystem::path(fileNameOf(request_.tablePath)).replace_extension(ext).string()
                             : fileNameOf(request_.indexPath);
         r.helpContext = 1043;
-        const FileDialogAnswer answer = fileDialogs().ask(r);
+        const FileDialogAnswer answer = askShowing(r, request_.indexPath);
         if (answer.path) {
             request_.indexPath = *answer.path;
             if (std::filesystem::path(request_.indexPath).extension().empty()) request_.indexPath += "." + ext;
@@ -578,6 +592,7 @@ private:
 
     CKzDoc& doc_;
     CKzComposite& model_;
+    std::function<void(std::string_view)> status_;
     std::unique_ptr<QDialog> dialog_;
     fields::QtCalcPrompts prompts_;
     ContainerModeSession container_;
@@ -593,8 +608,7 @@ private:
 }  // namespace
 
 bool runMasterTableDialog(QWidget* owner, CKzDoc& doc, CKzComposite& model, const fields::EditorSettings& settings) {
-    (void)settings;
-    MasterTableDialog dialog(owner, doc, model);
+    MasterTableDialog dialog(owner, doc, model, settings.status);
     return dialog.exec();
 }
 
