@@ -7,7 +7,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariant>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +58,7 @@ public:
                      bool fromSortOrder)
         : doc_(doc),
           model_(model),
+          status_(settings.status),
           dialog_(ui::loadDialogTemplate("DGroup", owner)),
           fields_(model, settings.lists,
                   [&model](const FieldEntry& e) { return doc::isGroupFieldAllowed(model, model.GetFieldIndex(&e)); }),
@@ -69,6 +73,13 @@ public:
             QComboBox* box = list(r);
             box->installEventFilter(this);
             if (box->lineEdit()) box->lineEdit()->installEventFilter(this);
+            // A field chosen in the row being worked in (mouse or keys); rows
+            // refilled by Insert, Delete or Reset say nothing.
+            QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), d, [this, r, box] {
+                if (!box->hasFocus() && !(box->lineEdit() && box->lineEdit()->hasFocus())) return;
+                current_ = r;
+                showRowField(r);
+            });
             for (int o = 0; o < kGroupOptions; ++o) {
                 QCheckBox* option = optionBox(r, o);
                 QObject::connect(option, &QCheckBox::clicked, d, [this, r, o](bool on) {
@@ -97,14 +108,19 @@ public:
             dialog_->adjustSize();
             ui::centerOnFrame(dialog_.get(), owner);
         }
-        return dialog_->exec() == QDialog::Accepted ? 1 : 0;
+        const int result = dialog_->exec() == QDialog::Accepted ? 1 : 0;
+        if (status_) status_({});
+        return result;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn)
             for (int r = 0; r < kGroupRows; ++r)
-                if (watched == list(r) || watched == list(r)->lineEdit()) current_ = r;
+                if (watched == list(r) || watched == list(r)->lineEdit()) {
+                    current_ = r;
+                    showRowField(r);
+                }
         return false;
     }
 
@@ -195,7 +211,19 @@ private:
 
     void makeCurrent(int row, bool focus) {
         current_ = row;
+        showRowField(row);
         if (focus) list(row)->setFocus();
+    }
+
+    // The current row's field on the status line, as the Sort Order dialog
+    // shows its slots' (nothing for an empty row or a heading).
+    void showRowField(int row) {
+        if (!status_) return;
+        QComboBox* box = list(row);
+        const int at = box->currentIndex();
+        const QVariant field = at >= 0 ? box->itemData(at) : QVariant();
+        const FieldEntry* e = field.isValid() ? model_.GetFieldEntry(field.toInt()) : nullptr;
+        status_(e ? std::string_view(e->name) : std::string_view());
     }
 
     void okDefault() {
@@ -264,6 +292,7 @@ private:
 
     CKzDoc& doc_;
     CKzComposite& model_;
+    std::function<void(std::string_view)> status_;
     std::unique_ptr<QDialog> dialog_;
     fields::FieldList fields_;
     std::vector<std::pair<std::string, int>> choices_;

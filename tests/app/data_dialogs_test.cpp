@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QVariant>
 #include <functional>
 
 #include "dialogs/data/group_order_dialog.h"
@@ -116,6 +117,40 @@ TEST_F(GroupOrderDialog, RefusedOkThenCancelKeepsTheBytesAndOkWritesTheLevels) {
     EXPECT_TRUE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(reportBytes(doc), after);
+}
+
+TEST_F(GroupOrderDialog, TheCurrentRowsFieldIsOnTheStatusLine) {
+    // As in Sort Order: the current row's field shows on the status line,
+    // nothing for an empty row, and the line is cleared when the dialog ends.
+    CKzDoc& doc = report.doc;
+    std::vector<std::string> status;
+    fields::EditorSettings settings;
+    settings.status = [&status](std::string_view text) { status.emplace_back(text); };
+    const auto shown = [&status] { return status.empty() ? std::string("(nothing shown)") : status.back(); };
+    std::string chosen;
+    std::vector<std::string> seen;
+    whenUp("DGroup", [&](QDialog* d) {
+        // Clicks move the focus only in the active window.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* row2 = qobject_cast<QComboBox*>(ui::dialogItem(d, 201));
+        QTest::mouseClick(row2->lineEdit(), Qt::LeftButton);
+        seen.push_back(shown());
+        // The first item is the empty one: two steps down is the first field.
+        QTest::keyClick(row2->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(row2->lineEdit(), Qt::Key_Down);
+        const QVariant field = row2->itemData(row2->currentIndex());
+        const FieldEntry* e = field.isValid() ? report.model.GetFieldEntry(field.toInt()) : nullptr;
+        chosen = e ? e->name : "(no field)";
+        seen.push_back(shown());
+        QTest::mouseClick(qobject_cast<QComboBox*>(ui::dialogItem(d, 202))->lineEdit(), Qt::LeftButton);
+        seen.push_back(shown());
+        press(d, 2);
+    });
+    EXPECT_FALSE(data::runGroupOrderDialog(nullptr, doc, report.model, settings));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", chosen, ""}));
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "");
 }
 
 TEST_F(DatabaseMasterTable, ARefusedAliasStaysOnItAndANewAliasIsApplied) {
