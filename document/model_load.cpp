@@ -79,10 +79,14 @@ bool usedByLayout(const FieldBlock& f) { return (f.flags & 0x8000u) == 0; }  // 
 
 // The partial length a relation without a stored one takes from its link: a
 // character link shorter than the key matches the key's first characters.
+// A link field gone from its table stands in with a width of 1, which says
+// nothing of the link: the relation keeps a full match until it is edited.
 std::int32_t impliedPartialLength(const kz::CKzComposite& model, const kz::TableSlot& slot) {
     const kz::FieldEntry* link = model.GetFieldEntry(slot.linkField);
     constexpr std::uint32_t kNotCharacter = 0x30304;
-    if (link && !(link->fieldFlags & kNotCharacter) && link->width > 0 && link->width < slot.keyLength - 1)
+    constexpr std::uint32_t kMissingFromDatabase = 0x100;
+    if (link && !(link->useFlags & kMissingFromDatabase) && !(link->fieldFlags & kNotCharacter) && link->width > 0 &&
+        link->width < slot.keyLength - 1)
         return link->width;
     return 0;
 }
@@ -1234,9 +1238,13 @@ std::vector<StreamItem> relationsFromSlots(const ReportContent& c, kz::CKzCompos
         if (slot->tandem && before) r.indexPath = before->indexPath;
         if (!slot->tagName.empty()) r.tag = slot->tagName;
         r.alias = slot->alias;
-        const bool partialStored = before ? before->partialLength.has_value() : slot->partialMatchLength != 0;
-        if ((partialStored && slot->partialMatchLength != 0) ||
-            slot->partialMatchLength != impliedPartialLength(model, *slot))
+        // The partial length goes out, 0 too: left out, the next load works
+        // it out from the link as it then stands, and a link field gone from
+        // its table or narrowed would turn a full match into a partial one.
+        // Only a relation read without one (an older report) goes on without
+        // it while it is still the length the load worked out.
+        const bool partialStored = !before || before->partialLength.has_value();
+        if (partialStored || slot->partialMatchLength != impliedPartialLength(model, *slot))
             r.partialLength = static_cast<std::uint16_t>(std::max(slot->partialMatchLength, 0));
         if (slot->tandem) r.tandemKey = slot->tandemKey;
         if (!slot->containerName.empty()) r.containerName = slot->containerName;

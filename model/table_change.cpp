@@ -222,7 +222,13 @@ EngineError CKzComposite::MatchFieldsToNewTable(bool commit) {
     for (auto it = recompile.rbegin(); it != recompile.rend(); ++it) {
         // Entries of the chain that the purge removed are gone from the list.
         if (GetFieldIndex(*it) < 0) continue;
+        // A detached calculation stays detached until the change is
+        // committed: compiled against the new file it takes that table's
+        // number, and the commit would no longer pair it with the new
+        // table's calculation of the same name (both would stay).
+        const std::uint8_t table = (*it)->tableSlot;
         expressions().recompileCalculation(*this, **it);
+        if (!commit && table == kClassNoTable) (*it)->tableSlot = table;
     }
     if (!commit) return EngineError::Ok;
 

@@ -206,6 +206,40 @@ TEST_F(MasterTableOk, ATableRefusedAtTheLostFieldsThenCancelLeavesTheReportAsItW
     EXPECT_FALSE(doc.modified);
 }
 
+TEST_F(MasterTableOk, TheFileDialogsNameTheFileTheyReplaceOnTheStatusBar) {
+    // While Table... or Index... is open the status bar names the current
+    // table or index (nothing in record number order), and it is cleared
+    // when the file dialog closes.
+    fields::test::useSourceTemplates();
+    std::vector<std::string> status;
+    struct SeenFileDialogs : ScriptedFileDialogs {
+        const std::vector<std::string>* status = nullptr;
+        std::vector<std::string> seen;
+        FileDialogAnswer ask(const FileDialogRequest& request) override {
+            seen.push_back(status->empty() ? "(nothing shown)" : status->back());
+            return ScriptedFileDialogs::ask(request);
+        }
+    } files;
+    files.status = &status;
+    files.answers = {std::nullopt, std::nullopt, (data / "STUDENT.CDX").string(), std::nullopt};
+    FileDialogs* oldFiles = setFileDialogs(&files);
+    fields::EditorSettings settings;
+    settings.status = [&status](std::string_view text) { status.emplace_back(text); };
+    fields::test::whenModal("Database", [](QDialog* d) {
+        for (int button : {214, 215, 215, 215}) fields::test::click(d, button);
+        fields::test::click(d, 2);
+    });
+    EXPECT_FALSE(runMasterTableDialog(nullptr, doc, model, settings));
+    setFileDialogs(oldFiles);
+    ASSERT_EQ(files.seen.size(), 4u);
+    EXPECT_EQ(std::filesystem::path(files.seen[0]).filename(), "STUDENT.DBF");
+    EXPECT_EQ(files.seen[1], "");
+    EXPECT_EQ(files.seen[2], "");
+    EXPECT_EQ(std::filesystem::path(files.seen[3]).filename(), "STUDENT.CDX");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "");
+}
+
 // "Clear Table" is off while a master field links a related table, a
 // look-up as much as a scan.
 TEST_F(MasterTableOk, ClearTableIsOffWhileAMasterFieldLinksATable) {

@@ -268,6 +268,49 @@ TEST_F(FieldDeletion, ARelatedTableReadWithTheReportAndReplacedSavesItsNewFile) 
     EXPECT_EQ(nameOf(third, thirdDoc.sortFields[0]), "ORD2->TIME");
 }
 
+TEST_F(FieldDeletion, AFullMatchStaysFullWhenItsLinkFieldIsGoneOrNarrowed) {
+    // NAME (10 characters) links NAMES through an index of 10-character
+    // keys with a full match. Reopened after the master table lost NAME, or
+    // narrowed it, the relation must still match in full: a partial length
+    // worked out from the link as it now stands would change what the
+    // relation finds.
+    struct Case {
+        const char* what;
+        std::vector<test::DbfField> fields;
+    };
+    const Case cases[] = {
+        {"NAME gone", {{"CUSTNO", 'N', 4}, {"OTHER", 'C', 10}}},
+        {"NAME narrowed", {{"CUSTNO", 'N', 4}, {"NAME", 'C', 5}}},
+    };
+    test::writeFile(dir / "NAMES.DBF", tableBytes({{"NAME", 'C', 10}}, {{"ada"}}));
+    test::writeFile(dir / "NAMES.NDX", test::buildNdx({{"ada", 0, 1}}, 10, false, "NAME"));
+    RelationRequest r;
+    r.tablePath = (dir / "NAMES.DBF").string();
+    r.indexPath = (dir / "NAMES.NDX").string();
+    r.alias = "NAMES";
+    r.linkField = model.GetFieldEntry(fieldOf(model, "CUST", "NAME"));
+    ASSERT_EQ(model.AddRelation(r), EngineError::Ok);
+    ASSERT_EQ(model.GetRelationSlot(model.FindRelationByAlias("NAMES"))->partialMatchLength, 0);
+    doc::storeModelIntoContent(doc, model);
+    const doc::Bytes bytes = doc::encodeReport(doc.content, doc::Encoding::Storage, nullptr);
+
+    for (const Case& c : cases) {
+        test::writeFile(dir / "CUST.DBF", tableBytes(c.fields, {{"1", "ada"}}));
+        CKzComposite m;
+        CKzDoc d;
+        doc::MemoryRecordSource src(bytes.data(), bytes.size());
+        XbaseTables::attach(m);
+        d.SetRecordModel(&m, nullptr);
+        m.host = &d;
+        d.NewEmptyReport();
+        ASSERT_EQ(doc::decodeReport(src, doc::Encoding::Storage, &d.content).status, doc::DecodeStatus::Ok) << c.what;
+        doc::loadContentIntoModel(d, m);
+        const int names = m.FindRelationByAlias("NAMES");
+        ASSERT_GT(names, 0) << c.what;
+        EXPECT_EQ(m.GetRelationSlot(names)->partialMatchLength, 0) << c.what;
+    }
+}
+
 TEST_F(FieldDeletion, ATextFilesBlocksGoWithTheirReferences) {
     test::writeFile(dir / "LETTER.TXT", ".GREET\n{Dear}\n.CLOSE\n{Yours}\n");
     ASSERT_EQ(model.OpenTextFile((dir / "LETTER.TXT").string(), "T"), EngineError::Ok);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "expr/definitions/report_dictionary.h"
+#include "model/master_request.h"
 #include "model/model_strings.h"
 #include "platform/strings/message_text.h"
 #include "tests/model/model_test_support.h"
@@ -198,6 +199,29 @@ TEST_F(ReportDictionaryUse, FileNamesMatchInUpperCaseAndARelatedTableLoadsItsOwn
     int wide = 0;
     for (const auto& e : t.model.fields) wide += e->name == "WIDE";
     EXPECT_EQ(wide, 1);
+}
+
+TEST_F(ReportDictionaryUse, AMasterTableReplacedByAnotherFileKeepsOneEntryPerCalculation) {
+    // The new file brings the dictionary's calculations again: each takes
+    // the place of the old table's one of the same name, none is doubled,
+    // and the report-wide ones are not loaded a second time.
+    writeDictionary(t.dir.path(), kOrdersDictionary);
+    ASSERT_EQ(openOrders(), 0);
+    std::filesystem::create_directories(t.dir / "copy");
+    test::writeFile(t.dir / "copy" / "orders.dbf",
+                    test::table({{"SECRET", 'C', 5}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}, {"NOTE", 'C', 9}},
+                                {{"y", "3", "2.50", "m"}})
+                        .bytes());
+    MasterTableRequest m;
+    t.model.GetMasterTableSettings(m);
+    m.tablePath = (t.dir / "copy" / "orders.dbf").string();
+    ASSERT_EQ(t.model.CheckMasterTableChange(m), EngineError::Ok);
+    t.model.ApplyMasterTableChange(m);
+    for (const char* name : {"DOUBLED", "LINE", "WIDE", "QTY"}) {
+        int n = 0;
+        for (const auto& e : t.model.fields) n += e->name == name && !e->isDuplicate();
+        EXPECT_EQ(n, 1) << name;
+    }
 }
 
 TEST_F(ReportDictionaryUse, DictionaryFilesStoredInAnotherCaseAreFound) {
