@@ -219,8 +219,8 @@ public:
     static bool IsUnrecoverableOpenError(EngineError code);
     int ShowRunError(EngineError code);
     // RunErrorText: the words ShowRunError shows for an error met while
-    // records are read (the failing table, the link context); empty when it
-    // shows a fatal-error box or nothing.
+    // records are read (the failing table, the link context, the fatal
+    // error's words and number); empty when it shows nothing.
     std::string RunErrorText(EngineError code);
     void ShowSortStatus(int phase, bool hasSortField, const std::function<void(std::string_view)>& setTitle);
 

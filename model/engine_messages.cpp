@@ -2,6 +2,7 @@
 // names) always goes in as typed arguments of the string-table pattern.
 #include <string>
 
+#include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "model/composite.h"
@@ -85,13 +86,13 @@ bool CKzComposite::IsUnrecoverableOpenError(EngineError code) {
 std::string CKzComposite::RunErrorText(EngineError code) {
     std::string text = GetEngineErrorText(code);
     if (code == EngineError::CalcFailed) {
-        if (engine.evalErrorKind != 8) return {};
+        if (engine.evalErrorKind != 8) return fatalErrorText(engine.evalErrorKind == 16 ? 9 : 2);
         std::string name = engine.evalErrorField ? engine.evalErrorField->name : std::string();
         return messageText(kStrEvaluateStackOverflow, {std::string_view(name)});
     }
     if (code == EngineError::PassFileMissing)
         return messageText(kStrCannotFindFile, {std::string_view(engine.passFileName)});
-    if (code == EngineError::NoFileHandle) return {};
+    if (code == EngineError::NoFileHandle) return fatalErrorText(8);
     if ((code == EngineError::LookupFailure || code == EngineError::ScanFailure ||
          code == EngineError::GroupScanFailure) &&
         engine.errorTable) {

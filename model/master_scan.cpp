@@ -228,8 +228,12 @@ EngineError CKzComposite::mfrdnext(RecordCallback* callback, EngineError previou
         TableSlot* first = FirstSibling(cursor);
         FieldEntry* chainHead = first->fieldChain >= 0 ? GetFieldEntry(first->fieldChain) : nullptr;
         bool left = false;
+        // What rests on every table follows once the walk ends here: at a
+        // table without children of its own, whichever member of its scan
+        // group it is (a later member ends the walk too, its first one
+        // need not).
         for (int part = 0; part < 2 && !left; ++part) {
-            FieldEntry* e = part == 0 ? chainHead : (first->firstChild ? nullptr : chains.afterTablesChain);
+            FieldEntry* e = part == 0 ? chainHead : (cursor->firstChild ? nullptr : chains.afterTablesChain);
             for (; e; e = e->evalNext) {
                 if (isTotalRelated(*e)) continue;
                 if (e->isDuplicate()) {

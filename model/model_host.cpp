@@ -9,6 +9,7 @@
 #include "model/field_entry.h"
 #include "model/model_callbacks.h"
 #include "model/model_strings.h"
+#include "platform/dialogs/message_helpers.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "services/calendar.h"
@@ -21,9 +22,7 @@ void ModelHost::setCharFieldWidth(FieldEntry& entry, int chars, bool /*reportUni
 
 int ModelHost::errorBox(std::string_view text) { return showMessage(kMsgError, text); }
 
-void ModelHost::fatalErrorBox(int number, int /*number2*/) {
-    showMessage(kMsgError, messageText(kStrFatalError, {static_cast<std::int64_t>(number)}));
-}
+void ModelHost::fatalErrorBox(int number, int /*number2*/) { showMessage(kMsgError, fatalErrorText(number)); }
 
 std::string ModelHost::formatShortDate(std::int32_t day) const {
     if (!isValidDay(day)) return {};

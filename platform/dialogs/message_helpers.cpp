@@ -55,10 +55,12 @@ int frameWarningBoxFmt(std::string_view pattern, std::initializer_list<MessageAr
     return g_frame ? box(kMsgWarning, formatted(pattern, args), true) : 0;
 }
 
-int fatalErrorBox(int number) {
+std::string fatalErrorText(int number) {
     const std::string fatal = messageText(kMsgFatal);
-    return frameErrorBox(formatMessage("%s (%d)", {std::string_view(fatal), std::int64_t{number}}));
+    return formatMessage("%s (%d)", {std::string_view(fatal), std::int64_t{number}});
 }
+
+int fatalErrorBox(int number) { return frameErrorBox(fatalErrorText(number)); }
 
 int fatalErrorBox2(unsigned code1, unsigned code2) {
     const std::string fatal = messageText(kMsgFatal);

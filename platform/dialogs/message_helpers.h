@@ -7,6 +7,7 @@
 // frame helpers show nothing and answer 0 while the program has no main
 // frame window (start-up and shut-down).
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/dialogs/message_sink.h"
@@ -35,7 +36,9 @@ int frameWarningBox(std::string_view text);
 int frameWarningBoxFmt(std::string_view pattern, std::initializer_list<MessageArg> args);
 
 // "Fatal error. Save your report, and exit the program (n)" and the form
-// with two hexadecimal codes; answer 0.
+// with two hexadecimal codes; answer 0. fatalErrorText is the first's words
+// for callers that tell them elsewhere than in a box (a run's status).
+std::string fatalErrorText(int number);
 int fatalErrorBox(int number);
 int fatalErrorBox2(unsigned code1, unsigned code2);
 

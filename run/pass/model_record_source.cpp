@@ -119,7 +119,10 @@ void ModelRecordSource::attach(RunFields& fields) {
             preTotals_.push_back(i);
         if (e.isTotal() || fields.at(i).isTotal) continue;
         plain_.push_back(i);
-        if (e.fieldFlags & (kFfCalculation | kFfUserDefined)) calculations_.push_back(i);
+        // A table linked from a total is sought once the record's totals
+        // have counted it, after the record was taken: its fields are
+        // settled with the calculations.
+        if (e.fieldFlags & (kFfCalculation | kFfUserDefined | kFfTotalDerived)) calculations_.push_back(i);
     }
 }
 

@@ -88,7 +88,7 @@ private:
     RecordCallback* callback_ = nullptr;      // during a read
     RecordCallback* lastCallback_ = nullptr;  // the run reading the records
     std::vector<int> plain_;                  // fields taken from the model on each record
-    std::vector<int> calculations_;           // of those, the calculations
+    std::vector<int> calculations_;           // of those, what is settled after the hook
     std::vector<int> memos_;                  // memos whose text is printed
     std::vector<int> preTotals_;              // pre-processed totals the run shows
     // The model's pre-processed totals kept over a look ahead.

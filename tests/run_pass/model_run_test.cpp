@@ -181,8 +181,9 @@ TEST_F(ModelRun, RelationCalculationAndGroupFromTheReportFile) {
 }
 
 // Opens the report file anew and runs it: the run must stop with the one
-// message given.
-void runExpectingOneMessage(const std::filesystem::path& report, const std::string& text) {
+// message given. beforeRun, when given, acts on the prepared model first.
+void runExpectingOneMessage(const std::filesystem::path& report, const std::string& text,
+                            const std::function<void(kz::CKzComposite&)>& beforeRun = {}) {
     struct Host : RunHost {
         std::vector<std::string> texts;
         void message(unsigned, const std::string& said) override { texts.push_back(said); }
@@ -197,6 +198,9 @@ void runExpectingOneMessage(const std::filesystem::path& report, const std::stri
     DocumentRun run;
     std::string error;
     ASSERT_TRUE(prepareDocumentRun(doc, *model, run, &error)) << error;
+    if (beforeRun) {
+        ASSERT_NO_FATAL_FAILURE(beforeRun(*model));
+    }
     RecordingOutput out{7920};
     Host host;
     ReportRun runner(run.layout, run.fields, *run.source, out, run.settings, host);
@@ -237,6 +241,20 @@ TEST_F(ModelRun, AFailedReadNamesItsTable) {
         ASSERT_FALSE(HasFatalFailure());
         runExpectingOneMessage(dir / "orders.kzd", c.text);
     }
+}
+
+// A table closed to keep within the open-file budget that cannot be opened
+// again mid-run (it went away) stops the run with the fatal error's words
+// and number, as the designer's box has them, not a bare error number.
+TEST_F(ModelRun, ATableThatCannotBeOpenedAgainStopsTheRunAsFatal) {
+    writeReport();
+    ASSERT_FALSE(HasFatalFailure());
+    runExpectingOneMessage(dir / "orders.kzd", "Fatal error. Save your report, and exit the program (8)",
+                           [&](kz::CKzComposite& model) {
+                               // Both table files closed, the customers' gone.
+                               ASSERT_EQ(kz::XbaseTables::of(model)->ReleaseFileHandles(2), kz::EngineError::Ok);
+                               std::filesystem::remove(dir / "CUSTS.DBF");
+                           });
 }
 
 // An index of two leaves whose second lies past the file's end (its root,
