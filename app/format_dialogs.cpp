@@ -96,7 +96,13 @@ std::uint8_t* selectedAlignByte(design::DesignSession& session) {
 }
 
 bool FormatDialogs::takes(int id, design::DesignSession& session) const {
-    return id != design::kCmdAlignment || selectedAlignByte(session) != nullptr;
+    if (id == design::kCmdAlignment) return selectedAlignByte(session) != nullptr;
+    // One chart, one text, or fields of one kind: the sheet that edits them.
+    if (id == design::kCmdProperties) {
+        SheetSelection s;
+        return selectedChartIndex(session) >= 0 || sheetSelectionOf(session, s);
+    }
+    return true;
 }
 
 void FormatDialogs::graphicAlignment(design::DesignSession& session) {

@@ -58,7 +58,8 @@ class FormatDialogs : public design::DesignDialogs {
 public:
     explicit FormatDialogs(QWidget* owner) : owner_(owner) {}
     bool offers(int id) const override;
-    // Alignment... takes one selected line, box, picture or embedded object.
+    // Alignment... takes one selected line, box, picture or embedded object;
+    // Properties... one chart, one text, or fields of one kind of value.
     bool takes(int id, design::DesignSession& session) const override;
     void run(int id, design::DesignSession& session) override;
     // The page the next property sheet opens on.

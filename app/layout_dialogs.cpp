@@ -81,7 +81,27 @@ bool LayoutDialogs::offers(int id) const {
 bool LayoutDialogs::takes(int id, design::DesignSession& session) const {
     if (id == design::kCmdExpression || id == design::kCmdTotal || id == design::kCmdDictionary)
         return objectMenuTakes(id, session);
+    if (id == design::kCmdProperties) return propertiesTake(session);
     return others_.takes(id, session);
+}
+
+bool LayoutDialogs::propertiesTake(design::DesignSession& session) const {
+    if (session.selectedLineCount() > 0 || session.selectedPicture() >= 0) return true;
+    int lines = 0, boxes = 0, embedded = 0, others = 0;
+    const design::DesignLayout& layout = session.layout();
+    for (int i = 0; i < layout.count(); ++i) {
+        if (!session.isSelected(i)) continue;
+        const design::DesignObject& o = layout.object(i);
+        if (o.ref.source == design::Source::LineBox)
+            ++(o.run.kind == run::ObjectKind::Line ? lines : boxes);
+        else if (o.ref.source == design::Source::Embedded)
+            ++embedded;
+        else
+            ++others;
+    }
+    if (lines + boxes > 0) return embedded + others == 0 && (lines == 0 || boxes == 0);
+    if (embedded > 0) return embedded == 1 && others == 0;
+    return others_.takes(design::kCmdProperties, session);
 }
 
 void LayoutDialogs::run(int id, design::DesignSession& session) {

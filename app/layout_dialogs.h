@@ -74,6 +74,10 @@ private:
     void editObjectAtCursor(design::DesignSession& session);
     // The current text object edited in place (the command without menu item).
     void editCurrentText(design::DesignSession& session);
+    // Whether a dialog edits the whole selection (Format > Properties is
+    // offered then): band lines, one picture or embedded document, lines
+    // alone or boxes alone; else what the property sheets take.
+    bool propertiesTake(design::DesignSession& session) const;
     // Format > Properties on lines or boxes: false when the selection holds neither.
     bool lineBoxProperties(design::DesignSession& session);
     // Format > Properties on one picture: false when the selection is no picture.

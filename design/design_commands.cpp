@@ -157,7 +157,8 @@ bool DesignCommands::canAct(int id) const {
                    session_.layout().object(current).ref.source == Source::Text;
         }
         if (id == kCmdCreateBandLine) return session_.canInsertBandLine();
-        if (id == kCmdProperties) return session_.selectedCount() > 0 || session_.selectedLineCount() > 0;
+        if (id == kCmdProperties)
+            return session_.selectedLineCount() > 0 || (session_.selectedCount() > 0 && dialogs_.takes(id, session_));
         // The object menu's dialogs act on the selection.
         if (id == kCmdExpression || id == kCmdTotal || id == kCmdDictionary || id == kCmdAlignment)
             return session_.selectedCount() > 0 && dialogs_.takes(id, session_);

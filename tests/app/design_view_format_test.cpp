@@ -221,6 +221,34 @@ TEST_F(DesignViewFormat, ThePositionPaneWritesTheReportsDecimalCharacter) {
 // object is no longer current and the position pane reads the cursor. With
 // snap to grid on, Left and Right step by columns (a cursor off the grid
 // first goes to its column boundary), Alt+Left and Alt+Right by pixels.
+// Format > Properties is offered only for a selection one sheet edits:
+// fields of one kind of value, not a number and a text field together.
+TEST_F(DesignViewFormat, PropertiesIsOfferedForASelectionOneSheetEdits) {
+    auto& s = view->session();
+    auto fieldNamed = [&](const char* name) {
+        const auto* model = doc->RecordModel();
+        for (int i = 0; i < s.layout().count(); ++i) {
+            const auto& o = object(i);
+            if (o.run.kind == kz::run::ObjectKind::Field && model->GetFieldEntry(o.ref.index)->name == name) return i;
+        }
+        return -1;
+    };
+    const int qty = fieldNamed("QTY"), amount = fieldNamed("AMOUNT"), customer = fieldNamed("CUSTOMER");
+    ASSERT_GE(qty, 0);
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(customer, 0);
+    struct Case {
+        std::vector<int> selected;
+        bool offered;
+    } cases[] = {{{qty}, true}, {{qty, amount}, true}, {{qty, customer}, false}, {{customer}, true}};
+    for (const Case& c : cases) {
+        s.deselectAll();
+        for (int i : c.selected) s.select(i, true);
+        frame->UpdateCommandStates();
+        EXPECT_EQ(frame->commandAction(30504)->isEnabled(), c.offered) << c.selected.size() << " " << c.selected[0];
+    }
+}
+
 // A click on a field already selected makes it the cursor's object again;
 // it stays selected when Ctrl+Home or Ctrl+End takes the cursor off it,
 // but the prompt no longer describes it.
