@@ -3,6 +3,7 @@
 // line, and the toggle between automatic and fixed heights.
 #include <algorithm>
 
+#include "chart/chart_record.h"
 #include "design/design_session.h"
 #include "document/model_load.h"
 #include "model/composite.h"
@@ -79,6 +80,15 @@ void DesignSession::shiftObjectLines(int from, int delta) {
     for (doc::PictureObject& p : doc_.pictures) shift(p.line);
     for (doc::EmbeddedObject& e : doc_.embedded)
         if (e.record) shift(e.record->line);
+    // A chart keeps its line inside its stored record: left there, it would
+    // stay at the old line number and so fall into another band.
+    for (doc::ChartObject& c : doc_.charts) {
+        chart::ChartEntry entry;
+        if (chart::readChartRecord(c.record, entry).error != chart::ChartReadError::None) continue;
+        const std::uint8_t before = entry.bandLine;
+        shift(entry.bandLine);
+        if (entry.bandLine != before) c.record = chart::writeChartRecord(entry);
+    }
 }
 
 bool DesignSession::canInsertBandLine() const {

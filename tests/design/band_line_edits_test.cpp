@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "chart/chart_record.h"
 #include "tests/design/design_fixture.h"
 
 namespace kz::design {
@@ -57,6 +58,31 @@ TEST_F(BandLineEdits, NewLinesGoInWithTheLinesUnderThemMovedDown) {
     ASSERT_NO_FATAL_FAILURE(sample.reopen());
     EXPECT_EQ(sample.doc.lastBandLine, last + 3);
     EXPECT_EQ(sample.doc.bandLines[static_cast<std::size_t>(under)].flags & run::kLineNewPage, run::kLineNewPage);
+}
+
+TEST_F(BandLineEdits, AChartStaysInItsBandWhenLinesAboveComeAndGo) {
+    const int last = sample.doc.lastBandLine;
+    const std::uint8_t band = sample.doc.bandLines[static_cast<std::size_t>(last)].band;
+    chart::ChartEntry entry;
+    entry.bandLine = static_cast<std::uint8_t>(last);
+    entry.frame = {400, 10, 559, 109};
+    entry.height = 100;
+    entry.bandOffset = 5;
+    sample.doc.charts.push_back({chart::writeChartRecord(entry), false});
+    auto chartLine = [&] {
+        chart::ChartEntry e;
+        EXPECT_EQ(chart::readChartRecord(sample.doc.charts.front().record, e).error, chart::ChartReadError::None);
+        return static_cast<int>(e.bandLine);
+    };
+
+    ASSERT_TRUE(session.createBandLines(0, doc::kBandTitle, 3, false));
+    EXPECT_EQ(chartLine(), last + 3);
+    EXPECT_EQ(sample.doc.bandLines[static_cast<std::size_t>(chartLine())].band, band);
+
+    session.selectLine(0, true);
+    ASSERT_TRUE(session.clear());
+    EXPECT_EQ(chartLine(), last + 2);
+    EXPECT_EQ(sample.doc.bandLines[static_cast<std::size_t>(chartLine())].band, band);
 }
 
 TEST_F(BandLineEdits, TheTableHoldsAtMost256Lines) {
