@@ -548,10 +548,6 @@ OutputEnd DocumentReportService::preview(const OutputRequest& request, PageEvent
     job.lineFonts = lineFonts_;
     job.zoomLevel = 1;  // the viewer's preview opens fitting the page's width
     job.paperCode = paper_;
-    // The pages of the range to output, as a print of it gives them; the
-    // window numbers them from its first page.
-    job.firstPage = request.firstPage > 0 ? request.firstPage : 1;
-    job.lastPage = request.lastPage > 0 ? request.lastPage : 999999999;
     job.testPattern = request.testPattern;
     const std::vector<std::string> listing = specificationLines(request);
     if (request.specification) job.textLines = &listing;

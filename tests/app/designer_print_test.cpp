@@ -217,40 +217,6 @@ TEST(DesignerPrint, ASortedPreviewHearsTheRunsCounts) {
     }
 }
 
-// A preview shows the pages of the range to output, as a print does: a
-// range from page 2 holds one page fewer, and the window numbers the first
-// it shows 2.
-TEST(DesignerPrint, APreviewHoldsThePagesOfItsRange) {
-    struct Held : viewer::Previewer {
-        int pages = -1;
-        run::PreviewEnd show(run::PageOutput&, KzPageContext& ctx, const viewer::OutputRequest&) override {
-            pages = ctx.heldPages;
-            return run::PreviewEnd::Closed;
-        }
-    };
-    test::TempDir dir;
-    ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
-    std::vector<std::string> rows(200, "Oslo    ");
-    SavedCityReport report;
-    report.open(dir.path(), doctest::dbfTable({{"CITY", 'C', 8, 0}}), rows);
-    if (HasFatalFailure()) return;
-    viewer::DocumentReportService service(report.doc, ".NDX");
-    Held held;
-    service.setPreviewer(&held);
-    const auto heldPages = [&](int first, int last) {
-        viewer::OutputRequest r;
-        r.firstPage = first;
-        r.lastPage = last;
-        held.pages = -1;
-        EXPECT_EQ(service.preview(r, viewer::noPageEvents()), viewer::OutputEnd::Done);
-        return held.pages;
-    };
-    const int all = heldPages(1, 999999999);
-    ASSERT_GE(all, 3);
-    EXPECT_EQ(heldPages(2, 999999999), all - 1);
-    EXPECT_EQ(heldPages(2, 2), 1);
-}
-
 // The report's Tandem indexes are built before the job, as the viewers do
 // before every run; a build that fails ends the job before its file.
 TEST(DesignerPrint, TandemIndexesAreBuiltBeforePrinting) {
