@@ -4,6 +4,7 @@
 // recent-file list at the end of the File menu; the status bar's panes for
 // the current object.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
@@ -34,6 +35,7 @@
 #include "app/settings_commands.h"
 #include "app/status_prompt.h"
 #include "design/view/design_view.h"
+#include "design/view/text_typing.h"
 #include "dialogs/settings/settings_strings.h"
 #include "dialogs/settings/toolbars_dialog.h"
 #include "dialogs/data/data_commands.h"
@@ -393,6 +395,12 @@ void CMainFrame::UpdateCommandStates() {
     if (formatBar_) {
         formatBar_->setVisible(open && (!doc || doc->formatBarShown));
         formatBar_->UpdateBoxes();
+        // While text is typed on the layout its face and size are the
+        // edited text's own until it is stored: the boxes wait.
+        if (designView_ && designView_->typing().isOpen()) {
+            formatBar_->typefaceBox()->setEnabled(false);
+            formatBar_->sizeBox()->setEnabled(false);
+        }
     }
     UpdateObjectPanes();
 }

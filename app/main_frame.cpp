@@ -447,10 +447,14 @@ PlainArgumentKind droppedFileKind(const QMimeData* data, Edition edition, std::s
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     std::string path;
     if (CKzDoc* doc = app_.document();
-        doc && droppedFileKind(event->mimeData(), doc->edition, path) != PlainArgumentKind::None)
-        event->acceptProposedAction();
-    else
+        doc && droppedFileKind(event->mimeData(), doc->edition, path) != PlainArgumentKind::None) {
+        // A dropped file is only read: always a copy, whatever the source
+        // proposes, so that no file manager takes it away after a "move".
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
@@ -462,7 +466,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     if (runActive || previewing || RunBusy() || (modeWord & kModeModal)) return;
     if (doc->SaveModified() != Outcome::Done) return;
     if (kind == PlainArgumentKind::Table) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "chart/chart_record.h"
+#include "chart/kz_chart.h"
+#include "chart/report_chart_services.h"
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "run/pass/run_from_document.h"
@@ -90,6 +92,13 @@ void DesignLayout::addCharts(const CKzDoc& doc) {
         d.run.top = chart::chartTop(e, run_);
         d.run.right = std::max(e.frame.right, e.frame.left);
         d.run.bottom = d.run.top + std::max(e.height, 1) - 1;
+        // The chart belongs to the band line that holds its reference edge
+        // (its top, or its bottom when it stands on it), as a run finds it;
+        // the line it hangs from may lie above that.
+        if (const CKzComposite* model = doc.RecordModel()) {
+            const int edge = e.chart && e.chart->anchor != 0 ? d.run.bottom : d.run.top;
+            if (auto hit = chart::ReportChartServices(*model, &run_).bandLineAt(edge)) d.run.line = hit->line;
+        }
         d.run.source = static_cast<int>(i);
         d.ref = {Source::Chart, static_cast<int>(i)};
         d.rect = {d.run.left, d.run.top, d.run.right, d.run.bottom};

@@ -29,6 +29,7 @@ void MouseTracker::press(int x, int y, bool shift, bool ctrl) {
         if (const int handle = sizingHandleAt(o, x, y); handle != 0) {
             sizing_ = i;
             handle_ = handle;
+            sized_ = o.rect;
             mode_ = Mode::SizingObject;
             return;
         }
@@ -63,6 +64,19 @@ void MouseTracker::move(int x, int y) {
     x_ = x;
     y_ = y;
     dragged_ = dragged_ || std::abs(x - anchorX_) > kDragThreshold || std::abs(y - anchorY_) > kDragThreshold;
+    trackSizing();
+}
+
+void MouseTracker::setShift(bool shift) {
+    shift_ = shift;
+    trackSizing();
+}
+
+void MouseTracker::trackSizing() {
+    if (mode_ != Mode::SizingObject || handle_ == 0 || sizing_ < 0 || sizing_ >= session_.layout().count()) return;
+    const DesignLayout& layout = session_.layout();
+    if (auto r = sizedRectIfAny(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid))
+        sized_ = *r;
 }
 
 int MouseTracker::dragDx() const {
@@ -78,7 +92,7 @@ Rect MouseTracker::placingOutline() const { return session_.placingOutline(ancho
 Rect MouseTracker::sizingOutline() const {
     if (sizing_ < 0 || sizing_ >= session_.layout().count()) return {};
     const DesignLayout& layout = session_.layout();
-    if (handle_ != 0) return sizedRect(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid);
+    if (handle_ != 0) return sized_;
     Rect r = layout.object(sizing_).rect;
     const int x = session_.snapToGrid ? session_.layout().snapX(x_) : x_;
     if (rightEdge_)

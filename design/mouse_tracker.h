@@ -21,7 +21,7 @@ public:
     void press(int x, int y, bool shift, bool ctrl);
     void move(int x, int y);
     // Shift held during a sizing: corners move on their diagonal.
-    void setShift(bool shift) { shift_ = shift; }
+    void setShift(bool shift);
     // Left button up: the gesture is carried out.
     void release(int x, int y);
     // The gesture is dropped (Esc, focus lost).
@@ -48,6 +48,10 @@ private:
     int sizing_ = -1;
     bool rightEdge_ = false;
     int handle_ = 0;
+    // The sizing's rectangle so far: a handle dragged past the opposite
+    // side leaves the last one it gave.
+    Rect sized_;
+    void trackSizing();
     bool shift_ = false;
     bool dragged_ = false;
 };

@@ -78,8 +78,14 @@ void DesignSession::pictureEdited(int picture) {
 
 void DesignSession::chartInserted(int chart) {
     if (!open_) return;
-    const int at = layout_.find({Source::Chart, chart});
+    int at = layout_.find({Source::Chart, chart});
     if (at < 0) return;
+    // The sheet hung the chart from the band lines there were; with the
+    // lines now reaching down to it, it hangs from the one holding its top.
+    const DesignObject placed = layout_.object(at);
+    placeGraphic(placed, placed.rect);
+    rebuild();
+    if ((at = layout_.find({Source::Chart, chart})) < 0) return;
     currentRef_ = ObjectRef{Source::Chart, chart};
     const DesignObject& o = layout_.object(at);
     cursor_.line = o.run.line;

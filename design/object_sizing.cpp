@@ -91,7 +91,8 @@ int snapYToLine(const DesignLayout& layout, int y, SnapY rule) {
     return y;
 }
 
-Rect sizedRect(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y, bool shift, bool snap) {
+std::optional<Rect> sizedRectIfAny(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y,
+                                   bool shift, bool snap) {
     Rect r = o.rect;
     // The right and bottom handles stand one pixel past the last column and
     // row: the edge dragged to x is the column before it.
@@ -143,11 +144,15 @@ Rect sizedRect(const DesignLayout& layout, const DesignObject& o, int handle, in
     case kHandleRight: r.right = sRight(x); break;
     case kHandleTop: r.top = sTop(y); break;
     case kHandleBottom: r.bottom = sBottom(y); break;
-    default: return o.rect;
+    default: return std::nullopt;
     }
-    if (r.right < r.left || r.bottom < r.top || r.left < 0 || r.top < 0) return o.rect;
+    if (r.right < r.left || r.bottom < r.top || r.left < 0 || r.top < 0) return std::nullopt;
     keepMinimum(r, handle, !isVertical(o), !isLine(o) || isVertical(o));
     return r;
+}
+
+Rect sizedRect(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y, bool shift, bool snap) {
+    return sizedRectIfAny(layout, o, handle, x, y, shift, snap).value_or(o.rect);
 }
 
 Rect outlinedLine(const DesignLayout& layout, int x1, int y1, int x2, int y2, bool& vertical) {

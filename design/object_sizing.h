@@ -4,6 +4,8 @@
 // handle dragged to a point gives (snapped to the column grid and to the
 // band lines, Shift moving a corner on its diagonal), and the line an
 // outline makes. Layout pixels; plain functions of the layout.
+#include <optional>
+
 #include "design/design_layout.h"
 
 namespace kz::design {
@@ -27,9 +29,13 @@ int sizingHandleAt(const DesignObject& o, int x, int y);
 enum class SnapY { Nearest, Top, Bottom };
 int snapYToLine(const DesignLayout& layout, int y, SnapY rule);
 
-// The rectangle the handle gives when dragged to (x, y); the object's own
-// rectangle when the new one would be empty. With shift a corner moves on
-// its diagonal by the smaller of the two offsets, unsnapped.
+// The rectangle the handle gives when dragged to (x, y); none when the new
+// one would be empty (the handle dragged past the opposite side). With
+// shift a corner moves on its diagonal by the smaller of the two offsets,
+// unsnapped.
+std::optional<Rect> sizedRectIfAny(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y,
+                                   bool shift, bool snap);
+// ... or the object's own rectangle when there is none.
 Rect sizedRect(const DesignLayout& layout, const DesignObject& o, int handle, int x, int y, bool shift, bool snap);
 
 // A line outlined from (x1, y1) to (x2, y2): a click gives a horizontal

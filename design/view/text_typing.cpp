@@ -137,6 +137,9 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     editor_->show();
     editor_->setFocus();
     view_.commands().busy = true;
+    // The bars read the view again (the format bar's font boxes wait while
+    // the text is typed), then the prompt says how the typing ends.
+    Q_EMIT view_.selectionChanged();
     view_.commands().prompt->showPrompt(messageText(kStrEditTextPrompt));
     return true;
 }
@@ -211,9 +214,10 @@ void TextTyping::finish(bool store, int thenKey) {
     closing->deleteLater();
     view_.commands().busy = false;
     view_.commands().prompt->showPrompt({});
-    // The prompt pane describes the current object again: the text just
-    // typed or changed, none after a new text was dropped.
-    Q_EMIT view_.layoutChanged();
+    // The prompt pane describes the current object again (the text just
+    // typed or changed, none after a new text was dropped), and the format
+    // bar's font boxes act again.
+    Q_EMIT view_.selectionChanged();
     view_.setFocus();
     if (thenKey == Qt::Key_Up) view_.runCommand(kKeyUp);
     if (thenKey == Qt::Key_Down) view_.runCommand(kKeyDown);

@@ -354,3 +354,28 @@ TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {
 }
 
 }  // namespace
+
+TEST_F(DesignViewFormat, TheFontBoxesWaitWhileATextIsEditedInPlace) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto& objects = view->session().layout().objects();
+    const auto text = std::find_if(objects.begin(), objects.end(),
+                                   [](const auto& o) { return o.run.kind == kz::run::ObjectKind::Text; });
+    ASSERT_NE(text, objects.end());
+    const QPoint at =
+        view->toViewport((text->rect.left + text->rect.right) / 2, (text->rect.top + text->rect.bottom) / 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    kz::FormatBar* bar = frame->formatBar();
+    ASSERT_TRUE(bar->typefaceBox()->isEnabled());
+    ASSERT_TRUE(bar->sizeBox()->isEnabled());
+    QTest::keyClick(view, Qt::Key_F2);
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_FALSE(bar->typefaceBox()->isEnabled());
+    EXPECT_FALSE(bar->sizeBox()->isEnabled());
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Edit text field. Press Enter when done, Esc to cancel");
+    QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+    ASSERT_FALSE(view->typing().isOpen());
+    EXPECT_TRUE(bar->typefaceBox()->isEnabled());
+    EXPECT_TRUE(bar->sizeBox()->isEnabled());
+}

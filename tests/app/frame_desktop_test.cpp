@@ -45,14 +45,24 @@ protected:
         QList<QUrl> urls;
         for (const auto& n : names) urls << QUrl::fromLocalFile(QString::fromStdString((folder.root / n).string()));
         data.setUrls(urls);
-        QDropEvent event(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // A file manager offers to copy, move or link, and with Shift held
+        // proposes a move; the frame only ever copies, so the file stays
+        // where it was.
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDropEvent event(QPointF(40, 40), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDragEnterEvent enter(QPoint(40, 40), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(frame, &enter);
         EXPECT_EQ(enter.isAccepted(), taken);
+        if (taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        }
         // A refused drag is not let go on the frame; were it, the frame
         // would refuse it again.
         QApplication::sendEvent(frame, &event);
         EXPECT_EQ(event.isAccepted(), taken);
+        if (taken) {
+            EXPECT_EQ(event.dropAction(), Qt::CopyAction);
+        }
     }
     kz::test::ProgramFolder folder;
     TestHook hook;

@@ -188,6 +188,26 @@ TEST_F(Sizing, DraggedHandlesSnapKeepAMinimumAndShiftMovesOnTheDiagonal) {
     EXPECT_EQ(sizedRect(layout, o, kHandleLeft, r.right + 20, r.top, false, false), r);
 }
 
+TEST_F(Sizing, ACornerDraggedPastTheOppositeOneKeepsTheLastSizeItGave) {
+    const int column = session.layout().columnWidth();
+    commands.act(kCmdInsertBox);
+    drag(30 * column, rowY(), 40 * column, rowY() + 30);
+    int b = last(run::ObjectKind::Box);
+    ASSERT_GE(b, 0);
+    const Rect r = rectOf(b);
+    ASSERT_TRUE(session.toggleObjectAt(r.left + 1, r.top + 1, true));
+    session.snapToGrid = false;
+    // Larger first, then past the top-left corner: the box stays as large
+    // as it was last, not as it was before the drag.
+    tracker.press(r.right + 1, r.bottom + 1, false, false);
+    tracker.move(r.right + 21, r.bottom + 11);
+    tracker.move(r.left - 30, r.top - 5);
+    EXPECT_EQ(tracker.sizingOutline(), (Rect{r.left, r.top, r.right + 20, r.bottom + 10}));
+    tracker.release(r.left - 30, r.top - 5);
+    b = last(run::ObjectKind::Box);
+    EXPECT_EQ(rectOf(b), (Rect{r.left, r.top, r.right + 20, r.bottom + 10}));
+}
+
 TEST_F(Sizing, APictureSizedByItsCornerSavesItsNewSizeAndUndoes) {
     const std::string before = sample.saved();
     const int p = last(run::ObjectKind::Picture);

@@ -258,5 +258,38 @@ INSTANTIATE_TEST_SUITE_P(Objects, ViewPictures,
                          ::testing::Values(GraphicCase{Kind::Embedded, "Embedded"}, GraphicCase{Kind::Chart, "Chart"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A chart placed below the band lines there were hangs, as its sheet
+// stored it, from a line above the one it stands on: the view and the
+// prompt name the line it stands on, and once placed it hangs from that.
+TEST(ViewChartLine, AChartBelongsToTheLineUnderItsTop) {
+    test::OpenSample sample;
+    ASSERT_NO_FATAL_FAILURE(sample.open());
+    DesignView view(sample.doc);
+    ASSERT_GT(view.session().layout().lastLine(), 0);
+    const int line = view.session().layout().lastLine();
+    const int top = view.session().layout().lineTop(line) + 2;
+    chart::ChartEntry entry;
+    entry.bandLine = 0;
+    entry.frame = {400, top, 559, top + 99};
+    entry.height = 100;
+    entry.bandOffset = view.session().layout().lineBottom(0) - top;
+    sample.doc.charts.push_back({chart::writeChartRecord(entry), false});
+    ASSERT_TRUE(view.openReport());
+    DesignSession& s = view.session();
+    const int at = s.layout().find({Source::Chart, 0});
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(s.layout().object(at).rect.top, top);
+    s.makeCurrent(at);
+    EXPECT_EQ(view.currentObject().kind, PromptObject::Kind::Chart);
+    EXPECT_EQ(view.currentObject().bandLine, line);
+
+    s.chartInserted(0);
+    chart::ChartEntry stored;
+    ASSERT_EQ(chart::readChartRecord(sample.doc.charts[0].record, stored).error, chart::ChartReadError::None);
+    EXPECT_EQ(stored.bandLine, line);
+    EXPECT_EQ(s.layout().object(s.layout().find({Source::Chart, 0})).rect.top, top);
+    EXPECT_EQ(s.current(), s.layout().find({Source::Chart, 0}));
+}
+
 }  // namespace
 }  // namespace kz::design
