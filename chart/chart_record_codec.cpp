@@ -37,6 +37,12 @@ bool ChartRecordReading::convertMeasures(std::vector<std::uint8_t>& record,
     return true;
 }
 
+std::string ChartRecordReading::title(std::span<const std::uint8_t> record) const {
+    ChartEntry entry;
+    if (readChartRecord(record, entry).error != ChartReadError::None) return {};
+    return entry.chart->chartTitle;
+}
+
 std::vector<std::int32_t> ChartRecordReading::fieldNumbers(std::span<const std::uint8_t> record) const {
     ChartEntry entry;
     if (readChartRecord(record, entry).error != ChartReadError::None) return {};

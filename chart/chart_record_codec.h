@@ -12,6 +12,7 @@ public:
     bool convertMeasures(std::vector<std::uint8_t>& record, const doc::MeasureConversion& conversion) const override;
     std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> record) const override;
     int bandLine(std::span<const std::uint8_t> record) const override;
+    std::string title(std::span<const std::uint8_t> record) const override;
     std::string renumberFields(std::vector<std::uint8_t>& record, const std::vector<int>& fieldMap,
                                const CKzComposite& model) const override;
 };

@@ -38,6 +38,8 @@ public:
     // The field numbers the chart's series name (a report's save keeps
     // those fields, placed or not).
     virtual std::vector<std::int32_t> fieldNumbers(std::span<const std::uint8_t> /*record*/) const { return {}; }
+    // The chart's title; empty when it has none or the record does not read.
+    virtual std::string title(std::span<const std::uint8_t> /*record*/) const { return {}; }
     // The band line the chart stands on; -1 when the record does not read
     // (the default).
     virtual int bandLine(std::span<const std::uint8_t> /*record*/) const { return -1; }

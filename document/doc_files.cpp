@@ -124,6 +124,35 @@ std::vector<std::int32_t> CKzDoc::ChartFieldNumbers() const {
     return numbers;
 }
 
+namespace {
+
+bool chartShowsAny(const doc::ChartRecordCodec& codec, std::span<const std::uint8_t> record,
+                   const std::vector<int>& fields) {
+    if (codec.bandLine(record) < 0) return false;
+    const std::vector<std::int32_t> numbers = codec.fieldNumbers(record);
+    return std::any_of(numbers.begin(), numbers.end(), [&fields](std::int32_t n) {
+        return std::find(fields.begin(), fields.end(), n) != fields.end();
+    });
+}
+
+}  // namespace
+
+bool CKzDoc::fieldFeedsChart(int fieldIndex) {
+    return std::any_of(charts.begin(), charts.end(), [&](const doc::ChartObject& chart) {
+        return chartShowsAny(*chartRecords, chart.record, {fieldIndex});
+    });
+}
+
+std::vector<std::string> CKzDoc::chartsUsingFields(const std::vector<int>& fieldIndexes) {
+    std::vector<std::string> titles;
+    for (const doc::ChartObject& chart : charts) {
+        if (!chartShowsAny(*chartRecords, chart.record, fieldIndexes)) continue;
+        std::string title = chartRecords->title(chart.record);
+        if (!title.empty()) titles.push_back(std::move(title));
+    }
+    return titles;
+}
+
 void CKzDoc::StoreFromModel() {
     exportStore_->storeToContent(paths, content);
     if (onReportSaving)

@@ -509,6 +509,12 @@ public:
     std::string RenumberChartFields(const std::vector<int>& fieldMap);
     // The field numbers the report's charts name.
     std::vector<std::int32_t> ChartFieldNumbers() const;
+    // The record model's questions about the charts, for the dependants
+    // list: whether a chart on the layout shows a field, and the titles of
+    // those that show any of the fields (untitled charts give no line). A
+    // chart held for undo or on the clipboard stands nowhere and counts not.
+    bool fieldFeedsChart(int fieldIndex) override;
+    std::vector<std::string> chartsUsingFields(const std::vector<int>& fieldIndexes) override;
     // The viewers read reports as the designers do, except that unknown
     // record types are not reported and a relation whose link field is gone
     // fails the load instead of asking to be edited.

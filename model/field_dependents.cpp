@@ -34,7 +34,9 @@ DependentsList CKzComposite::ListFieldDependents(const std::string& heading, con
         if (!(e->fieldFlags & kFfMarked) || e->isDuplicate() || e == excludedEntry) continue;
         if (!engine.countAllMarked && !(e->fieldFlags & (kFfUserDefined | kFfUsed))) continue;
         items.push_back({false, e->name, e});
-        if (e->useFlags & 0x10000) chartFields.push_back(index);
+        // The designer's charts are not checked before the list is made, so
+        // the host is asked as well as the mark a chart's check leaves.
+        if ((e->useFlags & 0x10000) || host->fieldFeedsChart(index)) chartFields.push_back(index);
     }
     for (auto& name : expressions().markedFunctionNames(*this, excludedFunction))
         items.push_back({true, name, nullptr});

@@ -75,6 +75,9 @@ public:
     virtual void validateCharts() {}
     // Titles of the charts that use any of the given field indexes.
     virtual std::vector<std::string> chartsUsingFields(const std::vector<int>& /*fieldIndexes*/) { return {}; }
+    // Whether a chart of the document shows the field (as value, label or
+    // sort key), whether or not the charts were checked since.
+    virtual bool fieldFeedsChart(int /*fieldIndex*/) { return false; }
     // A field that feeds charts has a new value (CKzChart::AddRecordData
     // over every chart of the document).
     virtual void addChartRecordData(int /*fieldIndex*/) {}

@@ -18,6 +18,7 @@
 #include "document/kz_doc.h"
 #include "document/report_script.h"
 #include "model/composite.h"
+#include "model/expression_services.h"
 #include "platform/ui/test_hook.h"
 #include "run/pass/run_from_document.h"
 #include "tests/app/app_fixture.h"
@@ -205,6 +206,38 @@ TEST(ChartFieldsGone, AFieldDeletedInTheDesignerRenumbersTheChart) {
     model.DeleteFieldEntry(model.GetFieldEntry(fieldNamed(model, "AMOUNT")), 1);
     EXPECT_EQ(chartFieldNames(doc, model), (std::vector<std::string>{"REGION", "-"}));
     EXPECT_TRUE(doc.charts[0].needsCorrection);
+    doc.CloseReport(true);
+}
+
+// Before a change removes fields, the confirmation says which charts lose
+// one: a listed field the chart shows adds the sentence and the chart's
+// title; a field no chart shows adds neither.
+TEST(ChartFieldsGone, TheDependentsListNamesTheChartThatLosesAField) {
+    TempDir dir;
+    writeSales(dir.path(), true);
+    makeReport(dir.path());
+    if (HasFatalFailure()) return;
+    ui::TestHook hook;
+    CKzComposite model;
+    XbaseTables::attach(model);
+    CKzDoc doc;
+    doc.SetRecordModel(&model, nullptr);
+    doc.chartRecords = &chart::chartRecordCodec();
+    model.host = &doc;
+    ASSERT_EQ(doc.OpenReportFile(dir / "sales.kzd"), Outcome::Done);
+    const auto removing = [&](const std::string& name) {
+        for (auto& f : model.fields) f->fieldFlags &= ~kFfMarked;
+        model.GetFieldEntry(fieldNamed(model, name))->fieldFlags |= kFfMarked | kFfUsed;
+        return model.ListFieldDependents("WARNING", nullptr, kNoFunction, false);
+    };
+    const DependentsList amount = removing("AMOUNT");
+    EXPECT_EQ(amount.lines, std::vector<std::string>{"AMOUNT / Data"});
+    EXPECT_EQ(amount.heading, "WARNING  The indicated charts will require corrections.");
+    EXPECT_EQ(amount.chartTitles, std::vector<std::string>{"Sales"});
+    const DependentsList units = removing("UNITS");
+    EXPECT_EQ(units.lines, std::vector<std::string>{"UNITS / Data"});
+    EXPECT_EQ(units.heading, "WARNING");
+    EXPECT_TRUE(units.chartTitles.empty());
     doc.CloseReport(true);
 }
 
