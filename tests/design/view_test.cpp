@@ -293,6 +293,39 @@ TEST_F(ViewFixture, ASelectedTextWiderThanItsBoxIsDrawnWhole) {
     EXPECT_EQ(inkPast(true), inkPast(false));
 }
 
+TEST_F(ViewFixture, TheCaretOnALineOfLargeTypeIsAtMostThirtyTwoPixelsHigh) {
+    // A 48-point heading makes its ordinary band line far taller than 32 pixels.
+    doc::TextObject* heading = nullptr;
+    for (doc::TextObject& t : sample.doc.textObjects)
+        if (!heading) heading = &t;
+    ASSERT_NE(heading, nullptr);
+    heading->layout.hpoints = 480;
+    const std::string text = heading->text;
+    ASSERT_TRUE(view->openReport());
+    DesignSession& s = view->session();
+    int index = -1;
+    for (int i = 0; i < s.layout().count(); ++i)
+        if (s.layout().object(i).run.kind == run::ObjectKind::Text && s.layout().object(i).run.text == text) index = i;
+    ASSERT_GE(index, 0);
+    s.makeCurrent(index);
+    const int line = s.cursor().line;
+    ASSERT_FALSE(s.fixedHeightLine(line));
+    ASSERT_GT(s.layout().line(line).height, 40);
+    QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    LayoutPainter(s, sample.doc, view->commands().options).paintCursor(p, true);
+    p.end();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(s.cursor().x, y) == QColor(0, 0, 160).rgb()) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    EXPECT_EQ(bottom - top + 1, 32);
+    EXPECT_EQ(bottom, s.layout().lineBottom(line));
+}
+
 TEST_F(ViewFixture, CtrlWheelDoesNotZoomTheLayout) {
     const std::string before = sample.saved();
     const int f = firstField();
