@@ -208,6 +208,34 @@ TEST_F(ViewFixture, RubberBandAndDeleteKey) {
     EXPECT_EQ(view->session().layout().count(), count);
 }
 
+TEST_F(ViewFixture, TabWithNoCurrentObjectStepsFromTheEditCursor) {
+    DesignSession& s = view->session();
+    const DesignLayout& layout = s.layout();
+    // An object past the start of a band line other than the first, with
+    // free space just left of it.
+    int g = -1;
+    for (int i = 1; i < layout.count() && g < 0; ++i) {
+        const DesignObject& o = layout.object(i);
+        const DesignObject& before = layout.object(i - 1);
+        if (o.run.line > 0 && before.run.line == o.run.line && before.rect.right < o.rect.left - 2) g = i;
+    }
+    ASSERT_GT(g, 0);
+    const int line = layout.object(g).run.line;
+    const int x = layout.object(g).rect.left - 1;
+    s.snapToGrid = false;
+    s.setCursorAt(x, layout.line(line).baseline);
+    ASSERT_LT(s.current(), 0);
+    ASSERT_EQ(s.cursor().line, line);
+    // Tab goes to that object, not back to the first object of the report.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(s.current(), g);
+    // Shift+Tab from there: an object of an earlier band line, not the last object.
+    s.setCursorAt(x, layout.line(line).baseline);
+    QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_GE(s.current(), 0);
+    EXPECT_LT(layout.object(s.current()).run.line, line);
+}
+
 TEST_F(ViewFixture, CopyAndPasteThroughTheSystemClipboard) {
     QTest::keyClick(view.get(), Qt::Key_Tab);
     ASSERT_EQ(view->session().selectedCount(), 1);
