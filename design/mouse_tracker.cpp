@@ -68,7 +68,7 @@ void MouseTracker::move(int x, int y) {
 int MouseTracker::dragDx() const {
     const int dx = x_ - anchorX_;
     const int lead = session_.firstSelected();
-    if (!session_.snapToGrid || lead < 0) return dx;
+    if (!session_.snapToGrid || alt_ || lead < 0) return dx;
     const Rect& r = session_.layout().object(lead).rect;
     return session_.layout().snapX(r.left + dx) - r.left;
 }
@@ -85,9 +85,10 @@ Rect MouseTracker::placingOutline() const {
 Rect MouseTracker::sizingOutline() const {
     if (sizing_ < 0 || sizing_ >= session_.layout().count()) return {};
     const DesignLayout& layout = session_.layout();
-    if (handle_ != 0) return sizedRect(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid);
+    if (handle_ != 0)
+        return sizedRect(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid && !alt_);
     Rect r = layout.object(sizing_).rect;
-    const int x = session_.snapToGrid ? session_.layout().snapX(x_) : x_;
+    const int x = session_.snapToGrid && !alt_ ? session_.layout().snapX(x_) : x_;
     if (rightEdge_)
         r.right = std::max(x - 1, r.left + 1);
     else
@@ -102,7 +103,7 @@ void MouseTracker::release(int x, int y) {
     bool changed = false;
     switch (mode) {
     case Mode::Moving:
-        if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_);
+        if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_, !alt_);
         // One object dropped takes the edit cursor along to where it now stands.
         if (changed && session_.selectedCount() == 1) session_.makeCurrent(session_.firstSelected());
         break;
@@ -111,7 +112,7 @@ void MouseTracker::release(int x, int y) {
         if (!session_.selectInRubberBand(rubberBand(), x, y)) session_.setCursorAt(x, y);
         break;
     case Mode::SizingWidth:
-        if (dragged_) changed = session_.sizeFieldWidth(sizing_, rightEdge_, x);
+        if (dragged_) changed = session_.sizeFieldWidth(sizing_, rightEdge_, x, !alt_);
         sizing_ = -1;
         break;
     case Mode::SizingObject:

@@ -22,6 +22,8 @@ public:
     void move(int x, int y);
     // Shift held during a sizing: corners move on their diagonal.
     void setShift(bool shift) { shift_ = shift; }
+    // Alt held: a drag or a sizing snaps to nothing.
+    void setAlt(bool alt) { alt_ = alt; }
     // Left button up: the gesture is carried out.
     void release(int x, int y);
     // The gesture is dropped (Esc, focus lost).
@@ -49,6 +51,7 @@ private:
     bool rightEdge_ = false;
     int handle_ = 0;
     bool shift_ = false;
+    bool alt_ = false;
     bool dragged_ = false;
 };
 

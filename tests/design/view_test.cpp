@@ -90,6 +90,24 @@ TEST_F(ViewFixture, ClickDragUndoSaveAndReopen) {
 
 // One object dropped by the mouse takes the edit cursor with it: typing or
 // an inserted field goes where the object now stands.
+TEST_F(ViewFixture, AFieldDraggedWithAltHeldDoesNotSnap) {
+    DesignSession& s = view->session();
+    ASSERT_TRUE(s.snapToGrid);
+    const int f = firstField();
+    const Rect was = s.layout().object(f).rect;
+    const int column = s.layout().columnWidth();
+    int dx = column * 3 + 3;
+    if ((was.left + dx) % column == 0) ++dx;
+    const QPoint from = centre(f), to = from + QPoint(dx, 0);
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::AltModifier, from);
+    QTest::mouseMove(vp, from + QPoint(dx / 2, 0));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::AltModifier, to);
+    ASSERT_EQ(s.selectedCount(), 1);
+    EXPECT_EQ(s.layout().object(s.firstSelected()).rect.left, was.left + dx);
+}
+
 TEST_F(ViewFixture, TheEditCursorFollowsTheOneObjectDropped) {
     const int f = firstField();
     ASSERT_GE(f, 0);
