@@ -22,10 +22,11 @@ void DesignSession::fixTextEdges(doc::LayoutBlock& b, const Rect& r) {
 
 bool DesignSession::moveSelection(int dx, int dy, bool snap) {
     if (!open_ || selection_.empty()) return false;
-    // The lead object (first selected) snaps; the others keep their
+    // The lead object (first selected) snaps by its anchor (left edge,
+    // middle or right edge by its alignment); the others keep their
     // distance to it. Nothing passes the layout's edges or its lines.
     const DesignObject& lead = layout_.object(firstSelected());
-    if (snapToGrid && snap) dx = layout_.snapX(lead.rect.left + dx) - lead.rect.left;
+    if (snapToGrid && snap) dx = layout_.snapX(anchorOf(lead) + dx) - anchorOf(lead);
     int minLeft = layout_.width(), maxRight = 0;
     for (const DesignObject& o : layout_.objects())
         if (o.selected) minLeft = std::min(minLeft, o.rect.left), maxRight = std::max(maxRight, o.rect.right);

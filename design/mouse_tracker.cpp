@@ -69,8 +69,8 @@ int MouseTracker::dragDx() const {
     const int dx = x_ - anchorX_;
     const int lead = session_.firstSelected();
     if (!session_.snapToGrid || alt_ || lead < 0) return dx;
-    const Rect& r = session_.layout().object(lead).rect;
-    return session_.layout().snapX(r.left + dx) - r.left;
+    const int anchor = anchorOf(session_.layout().object(lead));
+    return session_.layout().snapX(anchor + dx) - anchor;
 }
 
 Rect MouseTracker::placingOutline() const {

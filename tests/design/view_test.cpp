@@ -108,6 +108,26 @@ TEST_F(ViewFixture, AFieldDraggedWithAltHeldDoesNotSnap) {
     EXPECT_EQ(s.layout().object(s.firstSelected()).rect.left, was.left + dx);
 }
 
+TEST_F(ViewFixture, ARightAlignedFieldDraggedSnapsItsRightEdge) {
+    DesignSession& s = view->session();
+    const int f = firstField();
+    s.select(f, true);
+    ASSERT_TRUE(s.setAlignment(2));
+    const int column = s.layout().columnWidth();
+    const int lead = s.firstSelected();
+    const Rect was = s.layout().object(lead).rect;
+    ASSERT_EQ(anchorOf(s.layout().object(lead)), was.right);
+    // A width that is no whole number of columns, so that snapping the
+    // left edge and snapping the right edge give different places.
+    ASSERT_NE((was.right - was.left) % column, 0);
+    // Pressed in its middle, away from the width handles at its edges.
+    const QPoint from = view->toViewport((was.left + was.right) / 2, (was.top + was.bottom) / 2);
+    drag(from, from + QPoint(column * 2 + 3, 0));
+    const Rect now = s.layout().object(s.firstSelected()).rect;
+    EXPECT_EQ(now.right % column, 0);
+    EXPECT_EQ(now.width(), was.width());
+}
+
 TEST_F(ViewFixture, TheEditCursorFollowsTheOneObjectDropped) {
     const int f = firstField();
     ASSERT_GE(f, 0);
