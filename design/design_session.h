@@ -288,9 +288,10 @@ public:
     // Moves the selection by dx pixels across and dy down (objects change
     // band line by where their anchor lands); kept on the layout. Snapped
     // to the column grid when snap is on. Makes the move undoable.
-    bool moveSelection(int dx, int dy);
+    // snap false: the drag was made with Alt held, nothing snaps.
+    bool moveSelection(int dx, int dy, bool snap = true);
     // Drags a field's left or right edge to x: its width changes.
-    bool sizeFieldWidth(int index, bool rightEdge, int x);
+    bool sizeFieldWidth(int index, bool rightEdge, int x, bool snap = true);
     // A field's width from the pixel width of its sized box.
     void setFieldWidthFromBox(FieldEntry& e, const doc::LayoutBlock& layout, int pixels);
     // Ctrl+F7: the one selected object centred between the margins (its

@@ -20,12 +20,13 @@ void DesignSession::fixTextEdges(doc::LayoutBlock& b, const Rect& r) {
     }
 }
 
-bool DesignSession::moveSelection(int dx, int dy) {
+bool DesignSession::moveSelection(int dx, int dy, bool snap) {
     if (!open_ || selection_.empty()) return false;
-    // The lead object (first selected) snaps; the others keep their
+    // The lead object (first selected) snaps by its anchor (left edge,
+    // middle or right edge by its alignment); the others keep their
     // distance to it. Nothing passes the layout's edges or its lines.
     const DesignObject& lead = layout_.object(firstSelected());
-    if (snapToGrid) dx = layout_.snapX(lead.rect.left + dx) - lead.rect.left;
+    if (snapToGrid && snap) dx = layout_.snapX(anchorOf(lead) + dx) - anchorOf(lead);
     int minLeft = layout_.width(), maxRight = 0;
     for (const DesignObject& o : layout_.objects())
         if (o.selected) minLeft = std::min(minLeft, o.rect.left), maxRight = std::max(maxRight, o.rect.right);
@@ -101,11 +102,11 @@ bool DesignSession::moveSelection(int dx, int dy) {
     return true;
 }
 
-bool DesignSession::sizeFieldWidth(int index, bool rightEdge, int x) {
+bool DesignSession::sizeFieldWidth(int index, bool rightEdge, int x, bool snap) {
     if (index < 0 || index >= layout_.count()) return false;
     const DesignObject& o = layout_.object(index);
     if (!o.sizable) return false;
-    if (snapToGrid) x = layout_.snapX(x);
+    if (snapToGrid && snap) x = layout_.snapX(x);
     const int left = rightEdge ? o.rect.left : std::clamp(x, 0, o.rect.right - 1);
     const int right = rightEdge ? std::clamp(x - 1, o.rect.left + 1, layout_.width() - 1) : o.rect.right;
     if (left == o.rect.left && right == o.rect.right) return false;

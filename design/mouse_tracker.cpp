@@ -75,16 +75,16 @@ void MouseTracker::setShift(bool shift) {
 void MouseTracker::trackSizing() {
     if (mode_ != Mode::SizingObject || handle_ == 0 || sizing_ < 0 || sizing_ >= session_.layout().count()) return;
     const DesignLayout& layout = session_.layout();
-    if (auto r = sizedRectIfAny(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid))
+    if (auto r = sizedRectIfAny(layout, layout.object(sizing_), handle_, x_, y_, shift_, session_.snapToGrid && !alt_))
         sized_ = *r;
 }
 
 int MouseTracker::dragDx() const {
     const int dx = x_ - anchorX_;
     const int lead = session_.firstSelected();
-    if (!session_.snapToGrid || lead < 0) return dx;
-    const Rect& r = session_.layout().object(lead).rect;
-    return session_.layout().snapX(r.left + dx) - r.left;
+    if (!session_.snapToGrid || alt_ || lead < 0) return dx;
+    const int anchor = anchorOf(session_.layout().object(lead));
+    return session_.layout().snapX(anchor + dx) - anchor;
 }
 
 Rect MouseTracker::placingOutline() const { return session_.placingOutline(anchorX_, anchorY_, x_, y_); }
@@ -94,7 +94,7 @@ Rect MouseTracker::sizingOutline() const {
     const DesignLayout& layout = session_.layout();
     if (handle_ != 0) return sized_;
     Rect r = layout.object(sizing_).rect;
-    const int x = session_.snapToGrid ? session_.layout().snapX(x_) : x_;
+    const int x = session_.snapToGrid && !alt_ ? session_.layout().snapX(x_) : x_;
     if (rightEdge_)
         r.right = std::max(x - 1, r.left + 1);
     else
@@ -109,7 +109,7 @@ void MouseTracker::release(int x, int y) {
     bool changed = false;
     switch (mode) {
     case Mode::Moving:
-        if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_);
+        if (dragged_) changed = session_.moveSelection(x - anchorX_, y - anchorY_, !alt_);
         // One object pressed (dropped where it was or elsewhere) takes the
         // edit cursor, which follows it; of several none is current.
         if (session_.selectedCount() == 1)
@@ -122,7 +122,7 @@ void MouseTracker::release(int x, int y) {
         if (!session_.selectInRubberBand(rubberBand(), x, y)) session_.setCursorAt(x, y);
         break;
     case Mode::SizingWidth:
-        if (dragged_) changed = session_.sizeFieldWidth(sizing_, rightEdge_, x);
+        if (dragged_) changed = session_.sizeFieldWidth(sizing_, rightEdge_, x, !alt_);
         sizing_ = -1;
         break;
     case Mode::SizingObject:

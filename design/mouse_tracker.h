@@ -22,6 +22,8 @@ public:
     void move(int x, int y);
     // Shift held during a sizing: corners move on their diagonal.
     void setShift(bool shift);
+    // Alt held: a drag or a sizing snaps to nothing.
+    void setAlt(bool alt) { alt_ = alt; }
     // Left button up: the gesture is carried out.
     void release(int x, int y);
     // The gesture is dropped (Esc, focus lost).
@@ -53,6 +55,7 @@ private:
     Rect sized_;
     void trackSizing();
     bool shift_ = false;
+    bool alt_ = false;
     bool dragged_ = false;
 };
 

@@ -111,8 +111,28 @@ void DesignSession::selectAll() {
 
 void DesignSession::stepObject(bool forward) {
     if (!open_ || layout_.count() == 0) return;
+    const int n = layout_.count();
     int i = current();
-    i = i < 0 ? (forward ? 0 : layout_.count() - 1) : (i + (forward ? 1 : layout_.count() - 1)) % layout_.count();
+    if (i >= 0) {
+        i = (i + (forward ? 1 : n - 1)) % n;
+    } else {
+        // With no current object the step starts from the edit cursor: the
+        // first object after it (the last before it), else the first (last).
+        i = forward ? 0 : n - 1;
+        for (int k = 0; k < n; ++k) {
+            const int j = forward ? k : n - 1 - k;
+            const DesignObject& o = layout_.object(j);
+            const bool sameLine = o.run.line == cursor_.line;
+            const bool past = forward ? (o.run.line > cursor_.line ||
+                                         (sameLine && o.rect.bottom >= cursor_.y && o.rect.left > cursor_.x))
+                                      : (o.run.line < cursor_.line ||
+                                         (sameLine && o.rect.bottom <= cursor_.y && o.rect.left < cursor_.x));
+            if (past) {
+                i = j;
+                break;
+            }
+        }
+    }
     deselectAll();
     deselectLines();
     select(i, true);

@@ -246,6 +246,7 @@ void DesignView::mousePressEvent(QMouseEvent* event) {
     setFocus();
     const QPoint at = toLayout(event->position().toPoint());
     commands_.busy = true;
+    tracker_.setAlt(event->modifiers() & Qt::AltModifier);
     tracker_.press(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     if (tracker_.mode() == MouseTracker::Mode::Idle) commands_.busy = false;
     if (tracker_.mode() == MouseTracker::Mode::Moving) commands_.prompt->showPrompt(messageText(kStrPositionFields));
@@ -257,6 +258,7 @@ void DesignView::mouseMoveEvent(QMouseEvent* event) {
     pointer_ = event->position().toPoint();
     const QPoint at = toLayout(pointer_);
     tracker_.setShift(event->modifiers() & Qt::ShiftModifier);
+    tracker_.setAlt(event->modifiers() & Qt::AltModifier);
     tracker_.move(at.x(), at.y());
     viewport()->update();
     if (!viewport()->rect().contains(pointer_))
@@ -290,6 +292,7 @@ void DesignView::mouseReleaseEvent(QMouseEvent* event) {
     autoScroll_.stop();
     const QPoint at = toLayout(event->position().toPoint());
     tracker_.setShift(event->modifiers() & Qt::ShiftModifier);
+    tracker_.setAlt(event->modifiers() & Qt::AltModifier);
     const MouseTracker::Mode mode = tracker_.mode();
     tracker_.release(at.x(), at.y());
     // The prompt of a drag or a placing goes with it.

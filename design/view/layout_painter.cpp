@@ -316,13 +316,17 @@ void LayoutPainter::paintCursor(QPainter& p, bool shown) const {
     const EditCursor& c = session_.cursor();
     const DesignLayout& layout = session_.layout();
     // On a band line of fixed height the caret is one report line tall,
-    // ending at the cursor's y; elsewhere it is as tall as the band line.
+    // ending at the cursor's y; elsewhere it is as tall as the band line,
+    // standing on its bottom. A caret is never drawn taller than 32 pixels:
+    // on a line of large type a full-height bar would hide the text it marks.
+    constexpr int tallestCaret = 32;
     if (session_.fixedHeightLine(c.line)) {
-        const int h = std::min(layout.linePixels(), c.y - layout.lineTop(c.line) + 1);
+        const int h = std::min({layout.linePixels(), c.y - layout.lineTop(c.line) + 1, tallestCaret});
         p.fillRect(c.x, c.y - h + 1, 2, std::max(h, 1), QColor(0, 0, 160));
         return;
     }
-    p.fillRect(c.x, layout.lineTop(c.line), 2, layout.line(c.line).height, QColor(0, 0, 160));
+    const int h = std::clamp(layout.line(c.line).height, 1, tallestCaret);
+    p.fillRect(c.x, layout.line(c.line).bottom - h + 1, 2, h, QColor(0, 0, 160));
 }
 
 void LayoutPainter::paintOverlay(QPainter& p, const MouseTracker& tracker, int edgeY) const {

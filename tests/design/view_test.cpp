@@ -90,6 +90,44 @@ TEST_F(ViewFixture, ClickDragUndoSaveAndReopen) {
 
 // One object dropped by the mouse takes the edit cursor with it: typing or
 // an inserted field goes where the object now stands.
+TEST_F(ViewFixture, AFieldDraggedWithAltHeldDoesNotSnap) {
+    DesignSession& s = view->session();
+    ASSERT_TRUE(s.snapToGrid);
+    const int f = firstField();
+    const Rect was = s.layout().object(f).rect;
+    const int column = s.layout().columnWidth();
+    int dx = column * 3 + 3;
+    if ((was.left + dx) % column == 0) ++dx;
+    const QPoint from = centre(f), to = from + QPoint(dx, 0);
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::AltModifier, from);
+    QTest::mouseMove(vp, from + QPoint(dx / 2, 0));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::AltModifier, to);
+    ASSERT_EQ(s.selectedCount(), 1);
+    EXPECT_EQ(s.layout().object(s.firstSelected()).rect.left, was.left + dx);
+}
+
+TEST_F(ViewFixture, ARightAlignedFieldDraggedSnapsItsRightEdge) {
+    DesignSession& s = view->session();
+    const int f = firstField();
+    s.select(f, true);
+    ASSERT_TRUE(s.setAlignment(2));
+    const int column = s.layout().columnWidth();
+    const int lead = s.firstSelected();
+    const Rect was = s.layout().object(lead).rect;
+    ASSERT_EQ(anchorOf(s.layout().object(lead)), was.right);
+    // A width that is no whole number of columns, so that snapping the
+    // left edge and snapping the right edge give different places.
+    ASSERT_NE((was.right - was.left) % column, 0);
+    // Pressed in its middle, away from the width handles at its edges.
+    const QPoint from = view->toViewport((was.left + was.right) / 2, (was.top + was.bottom) / 2);
+    drag(from, from + QPoint(column * 2 + 3, 0));
+    const Rect now = s.layout().object(s.firstSelected()).rect;
+    EXPECT_EQ(now.right % column, 0);
+    EXPECT_EQ(now.width(), was.width());
+}
+
 TEST_F(ViewFixture, TheEditCursorFollowsTheOneObjectDropped) {
     const int f = firstField();
     ASSERT_GE(f, 0);
@@ -208,6 +246,34 @@ TEST_F(ViewFixture, RubberBandAndDeleteKey) {
     EXPECT_EQ(view->session().layout().count(), count);
 }
 
+TEST_F(ViewFixture, TabWithNoCurrentObjectStepsFromTheEditCursor) {
+    DesignSession& s = view->session();
+    const DesignLayout& layout = s.layout();
+    // An object past the start of a band line other than the first, with
+    // free space just left of it.
+    int g = -1;
+    for (int i = 1; i < layout.count() && g < 0; ++i) {
+        const DesignObject& o = layout.object(i);
+        const DesignObject& before = layout.object(i - 1);
+        if (o.run.line > 0 && before.run.line == o.run.line && before.rect.right < o.rect.left - 2) g = i;
+    }
+    ASSERT_GT(g, 0);
+    const int line = layout.object(g).run.line;
+    const int x = layout.object(g).rect.left - 1;
+    s.snapToGrid = false;
+    s.setCursorAt(x, layout.line(line).baseline);
+    ASSERT_LT(s.current(), 0);
+    ASSERT_EQ(s.cursor().line, line);
+    // Tab goes to that object, not back to the first object of the report.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(s.current(), g);
+    // Shift+Tab from there: an object of an earlier band line, not the last object.
+    s.setCursorAt(x, layout.line(line).baseline);
+    QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_GE(s.current(), 0);
+    EXPECT_LT(layout.object(s.current()).run.line, line);
+}
+
 TEST_F(ViewFixture, CopyAndPasteThroughTheSystemClipboard) {
     QTest::keyClick(view.get(), Qt::Key_Tab);
     ASSERT_EQ(view->session().selectedCount(), 1);
@@ -291,6 +357,39 @@ TEST_F(ViewFixture, ASelectedTextWiderThanItsBoxIsDrawnWhole) {
     };
     EXPECT_GT(inkPast(false), 10);
     EXPECT_EQ(inkPast(true), inkPast(false));
+}
+
+TEST_F(ViewFixture, TheCaretOnALineOfLargeTypeIsAtMostThirtyTwoPixelsHigh) {
+    // A 48-point heading makes its ordinary band line far taller than 32 pixels.
+    doc::TextObject* heading = nullptr;
+    for (doc::TextObject& t : sample.doc.textObjects)
+        if (!heading) heading = &t;
+    ASSERT_NE(heading, nullptr);
+    heading->layout.hpoints = 480;
+    const std::string text = heading->text;
+    ASSERT_TRUE(view->openReport());
+    DesignSession& s = view->session();
+    int index = -1;
+    for (int i = 0; i < s.layout().count(); ++i)
+        if (s.layout().object(i).run.kind == run::ObjectKind::Text && s.layout().object(i).run.text == text) index = i;
+    ASSERT_GE(index, 0);
+    s.makeCurrent(index);
+    const int line = s.cursor().line;
+    ASSERT_FALSE(s.fixedHeightLine(line));
+    ASSERT_GT(s.layout().line(line).height, 40);
+    QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    LayoutPainter(s, sample.doc, view->commands().options).paintCursor(p, true);
+    p.end();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(s.cursor().x, y) == QColor(0, 0, 160).rgb()) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    EXPECT_EQ(bottom - top + 1, 32);
+    EXPECT_EQ(bottom, s.layout().lineBottom(line));
 }
 
 TEST_F(ViewFixture, CtrlWheelDoesNotZoomTheLayout) {
