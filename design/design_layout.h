@@ -73,8 +73,8 @@ inline int anchorOf(const DesignObject& o) {
 
 class DesignLayout {
 public:
-    // Builds from the open report: false (with the reason) when the report
-    // has no band line in use.
+    // Builds from the open report, one whose band lines were all cut too
+    // (an empty table).
     // Embedded documents are on it when items gives them an item. With the
     // machine's fonts each band line is as tall as it prints, measured as
     // the page measures it; without them a sixth of an inch.

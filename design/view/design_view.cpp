@@ -161,7 +161,12 @@ DesignView::~DesignView() { observer_.view = nullptr; }
 bool DesignView::openReport() {
     // An editor left open belongs to the report shown before.
     typing_->cancel();
-    return session_.open();
+    const bool open = session_.open();
+    // A report opens at its top-left corner, where its edit cursor starts;
+    // the place the report before it was scrolled to means nothing here.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    return open;
 }
 
 void DesignView::setColouredBands(bool on) {

@@ -128,6 +128,14 @@ bool runRecordLayout(QWidget* owner, CKzDoc& doc, const std::function<void(const
 
     for (int i = 0; i < 5; ++i) item<QCheckBox>(raw, 210 + i)->setChecked(v.formatting[static_cast<std::size_t>(i)]);
     item<QRadioButton>(raw, 200 + v.printRecords)->setChecked(true);
+    // The SQL designer reads its records through a statement: there are
+    // no deleted records to choose among and no semicolon breaks, so those
+    // controls go and OK leaves the report's values of them alone.
+    const bool sql = doc.edition == Edition::Sql;
+    if (sql) {
+        item<QCheckBox>(raw, 212)->hide();
+        if (QWidget* group = item<QRadioButton>(raw, 200)->parentWidget(); group && group != raw) group->hide();
+    }
 
     onClick(raw, 1, raw, [&, raw] {
         v.columns = std::to_string(columns->value());
@@ -137,8 +145,8 @@ bool runRecordLayout(QWidget* owner, CKzDoc& doc, const std::function<void(const
         v.copies = std::to_string(copies->value());
         v.copiesField = copiesField->currentIndex() >= 0 ? copiesField->currentData().toInt() : -1;
         for (int i = 0; i < 5; ++i)
-            v.formatting[static_cast<std::size_t>(i)] = item<QCheckBox>(raw, 210 + i)->isChecked();
-        for (int i = 0; i < 3; ++i)
+            if (!sql || i != 2) v.formatting[static_cast<std::size_t>(i)] = item<QCheckBox>(raw, 210 + i)->isChecked();
+        for (int i = 0; i < 3 && !sql; ++i)
             if (item<QRadioButton>(raw, 200 + i)->isChecked()) v.printRecords = i;
         if (std::optional<LayoutRefusal> refused = model.apply(v)) {
             showMessage(kMsgError, messageText(refused->message));

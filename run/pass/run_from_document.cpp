@@ -133,8 +133,8 @@ namespace {
 
 // The layout's lines, groups and objects and the run's fields, before any
 // line is measured.
-bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
-                   std::string* error, const ReportFonts* fonts) {
+void fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
+                   const ReportFonts* fonts) {
     layout = RunLayout{};
     fields = RunFields{};
     layout.screenDpiX = doc.content.screen.x > 0 ? doc.content.screen.x : 96;
@@ -142,7 +142,6 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
     layout.metric = doc.measuringSystem != 1;
 
     const int lineCount = std::min<int>(static_cast<int>(doc.bandLines.size()), kLineEntries);
-    bool anyLine = false;
     for (int i = 0; i < lineCount; ++i) {
         const doc::BandLine& b = doc.bandLines[static_cast<std::size_t>(i)];
         RunLine& l = layout.lines[static_cast<std::size_t>(i)];
@@ -152,11 +151,6 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         l.flags = static_cast<std::uint8_t>(b.flags & (kLineNewPage | kLineInvert));
         l.heightUnit = b.heightUnit;
         l.fixedHeight = b.fixedHeight;
-        anyLine = anyLine || b.band != kFreeLine;
-    }
-    if (!anyLine) {
-        if (error) *error = "the report has no band line";
-        return false;
     }
     for (std::size_t g = 0; g < layout.groups.size(); ++g) {
         const int field = doc.groups[g].field;
@@ -243,7 +237,6 @@ bool fillRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layo
         for (RunObject& o : layout.objects) applyFont(o, doc, *fonts);
     layout.finish();
     markJoinedObjects(layout);
-    return true;
 }
 
 // The lines measured (by the machine's fonts when given, else a sixth of an
@@ -269,7 +262,10 @@ void placeRunLayout(const CKzDoc& doc, RunLayout& layout, drivers::EmbeddedItems
 bool buildRunLayout(const CKzDoc& doc, const CKzComposite& model, RunLayout& layout, RunFields& fields,
                     std::string* error, const ReportFonts* fonts, drivers::EmbeddedItems& items,
                     const fonts::FontProvider* pageFonts) {
-    if (!fillRunLayout(doc, model, layout, fields, error, fonts)) return false;
+    // Every table lays out, an empty one too: the designer shows it and
+    // adds lines to it again. Only a run refuses it (prepareDocumentRun).
+    if (error) error->clear();
+    fillRunLayout(doc, model, layout, fields, fonts);
     placeRunLayout(doc, layout, items, pageFonts);
     return true;
 }
@@ -420,7 +416,15 @@ bool prepareDocumentRun(CKzDoc& doc, CKzComposite& model, DocumentRun& run, std:
         if (error) *error = std::move(refused);
         return false;
     }
-    if (!fillRunLayout(doc, model, run.layout, run.fields, error, fonts)) return false;
+    // The designer lays out a report whose lines were all cut (an empty
+    // table it can add lines to again); a run has nothing to print then.
+    const bool anyLine = std::any_of(doc.bandLines.begin(), doc.bandLines.end(),
+                                     [](const doc::BandLine& b) { return b.band != kFreeLine; });
+    if (!anyLine) {
+        if (error) *error = "the report has no band line";
+        return false;
+    }
+    fillRunLayout(doc, model, run.layout, run.fields, fonts);
     run.settings = runSettingsOf(doc, model);
     if (!records) {
         run.records = std::make_unique<ReportRecordSet>();

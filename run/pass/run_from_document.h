@@ -33,9 +33,10 @@ RunField runFieldOf(const CKzComposite& model, const FieldEntry& e);
 // tables (band lines, groups, text objects) and the record model's field
 // entries (formats, totals and the stored layout of placed entries), and
 // its lines and boxes. With a font table the objects get the report's fonts
-// (face, size, style resolved). False with the reason when the report
-// cannot be run (no band line in use). Geometry is computed here: it is
-// never stored in report files.
+// (face, size, style resolved). A table with no line in use lays out
+// empty (the designer adds lines to it again); only a run refuses it.
+// Always true. Geometry is computed here: it is never stored in report
+// files.
 // Embedded documents are drawn with the items `items` makes. With the
 // machine's fonts (pageFonts) every band line is as tall as it prints,
 // measured by the page driver's own measure in the report's faces

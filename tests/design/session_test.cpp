@@ -232,6 +232,26 @@ TEST_F(Session, BandLinesInsertAndDeleteWithTheirObjects) {
     EXPECT_FALSE(session.insertBandLine());
 }
 
+TEST_F(Session, EveryBandLineClearedLeavesAnEmptyReportToBuildOn) {
+    // Every line selected and cleared: the report stays open in the design
+    // view with an empty table, the clear can be undone, and Insert > Band
+    // Line starts it again with a record line.
+    session.selectLineRange(0, session.layout().lastLine());
+    ASSERT_TRUE(session.clear());
+    EXPECT_TRUE(session.isOpen());
+    EXPECT_EQ(session.layout().count(), 0);
+    EXPECT_EQ(session.undoKind(), UndoKind::Clear);
+    ASSERT_TRUE(session.undo());
+    EXPECT_TRUE(session.isOpen());
+    EXPECT_GT(session.layout().count(), 3);
+    session.selectLineRange(0, session.layout().lastLine());
+    ASSERT_TRUE(session.clear());
+    session.setCursor(0, 0);
+    EXPECT_TRUE(session.canInsertBandLine());
+    ASSERT_TRUE(session.insertBandLine());
+    EXPECT_EQ(session.layout().line(0).band, doc::kBandRecord);
+}
+
 TEST_F(Session, AFixedLineEdgeDragStopsAtItsObjects) {
     const int f = first(run::ObjectKind::Field);
     const int line = session.layout().object(f).run.line;

@@ -323,6 +323,18 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
     }
 }
 
+TEST_F(ViewFixture, AReportOpenedAfterAScrolledOneShowsItsTop) {
+    // Scrolled far down and right in one report, then another opened in
+    // the same view: it starts at its own top-left corner, where the edit
+    // cursor is, not at the old report's place past its last line.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    ASSERT_TRUE(view->openReport());
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+}
+
 TEST_F(ViewFixture, ASelectedTextWiderThanItsBoxIsDrawnWhole) {
     // A heading whose stored box is far narrower than its text.
     doc::TextObject* heading = nullptr;

@@ -209,5 +209,30 @@ TEST(RecordLayoutDialog, AStepWritesTheMeasureWithTwoDecimalsWithinItsEnds) {
     EXPECT_EQ(stepMeasure("x", 1, 0), std::nullopt);
 }
 
+// The SQL designer reads records through a statement: no deleted records
+// to choose among and no semicolon breaks, so its Record Layout shows
+// neither "Begin New Line on Semicolon" nor "Print Records", and OK keeps
+// the report's values of both.
+TEST(RecordLayoutDialog, TheSqlDesignerShowsNoSemicolonBoxOrPrintRecords) {
+    ui::TestHook hook;
+    CKzDoc doc;
+    doc.edition = Edition::Sql;
+    doc.settings[kRsRecordWidth] = 300;
+    doc.settings[kRsSemicolonNewLine] = 1;
+    doc.settings[kRsDeletedSelection] = 2;
+    fields::test::useSourceTemplates();
+    bool shown = true;
+    fields::test::whenModal("DRecOpts", [&](QDialog* d) {
+        QWidget* semicolon = ui::dialogItem(d, 212);
+        QWidget* nonDeleted = ui::dialogItem(d, 200);
+        shown = !semicolon || !nonDeleted || semicolon->isVisibleTo(d) || nonDeleted->isVisibleTo(d);
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    runRecordLayout(nullptr, doc);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(doc.settings[kRsSemicolonNewLine], 1);
+    EXPECT_EQ(doc.settings[kRsDeletedSelection], 2);
+}
+
 }  // namespace
 }  // namespace kz::layout

@@ -223,11 +223,14 @@ TEST(DocumentRun, LinesAreMeasuredOnceTheRecordsAreReady) {
 TEST(DocumentRun, EmptyReportIsRefused) {
     kz::CKzComposite model;
     CKzDoc doc;
+    DocumentRun run;
+    std::string error;
+    EXPECT_FALSE(prepareDocumentRun(doc, model, run, &error));
+    EXPECT_NE(error.find("band line"), std::string::npos) << error;
+    // The designer still lays the empty table out, to add lines to it.
     RunLayout layout;
     RunFields fields;
-    std::string error;
-    EXPECT_FALSE(buildRunLayout(doc, model, layout, fields, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(buildRunLayout(doc, model, layout, fields));
 }
 
 }  // namespace
