@@ -302,8 +302,17 @@ void connectDialogItems(QDialog* d, DialogHost& host, const DialogProc& proc) {
         bool ok = false;
         const int id = l->objectName().mid(2).toInt(&ok);
         if (!ok || !l->objectName().startsWith("id")) continue;
-        QObject::connect(l, &QListWidget::currentRowChanged, d,
-                         [&host, &proc, id](int row) { proc(host, DialogEvent::Command, id, row); });
+        QObject::connect(l, &QListWidget::currentRowChanged, d, [&host, &proc, id, l](int row) {
+            proc(host, DialogEvent::Command, id, row);
+            // A click tells the new row before it selects it: when the
+            // procedure refused the row and put the current one back, the
+            // rest of the click would still select the refused row. Select
+            // the current one again once the click is done.
+            if (l->currentRow() != row && l->selectionMode() == QAbstractItemView::SingleSelection)
+                QTimer::singleShot(0, l, [l] {
+                    if (l->currentRow() >= 0) l->setCurrentRow(l->currentRow());
+                });
+        });
         QObject::connect(l, &QListWidget::itemDoubleClicked, d,
                          [&host, &proc, id] { proc(host, DialogEvent::Command, id, kListDoubleClick); });
     }

@@ -192,6 +192,19 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
         fields::test::click(d, 1027);
         EXPECT_EQ(r.messages.size(), 1u);
         EXPECT_EQ(qobject_cast<QListWidget*>(ui::dialogItem(d, 1044))->currentRow(), 0);
+        // Clicking another parameter with a value that is no number pending
+        // is refused, and both lists show the parameter still being edited.
+        edit->selectAll();
+        QTest::keyClicks(edit, "4x");
+        for (int id : {1044, 1056}) {
+            auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, id));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(list->currentRow(), 0) << id;
+            ASSERT_EQ(list->selectedItems().size(), 1) << id;
+            EXPECT_EQ(list->row(list->selectedItems().front()), 0) << id;
+        }
+        EXPECT_EQ(r.messages.size(), 3u);
         edit->selectAll();
         QTest::keyClicks(edit, "40");
         QTest::keyClick(edit, Qt::Key_Return);  // Accept is the default button
