@@ -223,7 +223,12 @@ bool CKzDoc::ReadEmbeddedObjects(const kz::storage::Element& root) {
 }
 
 Outcome CKzDoc::OpenReportFile(const fs::path& requested) {
-    fs::path path = requested;
+    // A name relative to the working folder (a command-line argument) is
+    // kept whole: the report's folder later completes bare file names, such
+    // as a pasted picture's, and an empty folder would send them elsewhere.
+    std::error_code absoluteError;
+    fs::path path = fs::absolute(requested, absoluteError);
+    if (absoluteError) path = requested;
     if (!isCompoundFile(path)) {
         MessageDialog(kz::kMsgError, kz::messageText(kStrReadFailed, {std::string_view("not a report file")}));
         return Outcome::Failed;

@@ -22,6 +22,7 @@
 #include "document/embedded_item_record.h"
 #include "document/pasted_pictures.h"
 #include "document/report_codec.h"
+#include "platform/files/path_names.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "tests/app/dialog_driving.h"
@@ -157,6 +158,37 @@ TEST_F(PictureDialogsTest, APastedPictureIsGivenItsFileBeforeTheReportIsSaved) {
     EXPECT_EQ(QImage(QString::fromStdString(file), "BMP").pixel(3, 3), qRgb(255, 0, 0));
     EXPECT_NE(bytes().find(file), std::string::npos);
     EXPECT_FALSE(report.doc.modified);
+}
+
+TEST_F(PictureDialogsTest, APastedPictureNamedBareGoesBesideAReportOpenedByARelativeName) {
+    // Opened as the command line names it: relative to the working folder.
+    struct InFolder {
+        explicit InFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~InFolder() { std::filesystem::current_path(here); }
+        std::filesystem::path here = std::filesystem::current_path();
+    } inFolder(dir.path());
+    report.doc.CloseReport(true);
+    ASSERT_EQ(report.doc.OpenReportFile(files::resolvePath("city.kzd")), Outcome::Done);
+    report.doc.imageDirectory.clear();
+    report.doc.libraryDirectory.clear();
+    view = std::make_unique<design::DesignView>(report.doc, nullptr, dialogs);
+
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(image);
+    ASSERT_TRUE(view->runCommand(design::kCmdPasteClipboardImage));
+    QGuiApplication::clipboard()->clear();
+    whenUp([&](QDialog* d) {
+        auto* path = qobject_cast<QLineEdit*>(ui::dialogItem(d, 200));
+        path->selectAll();
+        QTest::keyClicks(path, "bare");
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(ui::dialogItem(d, 1)), Qt::LeftButton);
+    });
+    EXPECT_EQ(report.doc.OnSaveReport(), Outcome::Done);
+    // The report's own folder, not the program's.
+    const std::filesystem::path file = dir.path() / "bare.BMP";
+    EXPECT_EQ(report.doc.pictures.back().path, file.string());
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(PictureDialogsTest, ObjectPropertiesSizeAnEmbeddedDocumentByItsModeAndCancelChangesNothing) {
