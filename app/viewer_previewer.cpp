@@ -30,10 +30,19 @@ void ViewerPreviewer::openWindow(run::PageOutput& out, KzPageContext& ctx, const
     documentName_ = request.reportName;
     if (currentPagePrintable(!request.outputFile.empty(), request.printerPort) && !queue_.empty())
         window_->setCurrentPagePrinter(this);
-    // The run's window placement, else the whole screen.
+    // The run's window style: a captioned window whose control menu and
+    // maximise and minimise boxes the run may take away, with a sizing
+    // border unless the run names a fixed one (any RI_WBORDER but -1 and 2).
     const viewer::WindowValues& w = request.window;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (w.control != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (w.maximize != 0) flags |= Qt::WindowMaximizeButtonHint;
+    if (w.minimize != 0) flags |= Qt::WindowMinimizeButtonHint;
+    window_->setWindowFlags(flags);
+    // The run's window placement, else the whole screen.
     placed_ = w.width > 0 && w.height > 0;
     if (placed_) window_->setGeometry(std::max(w.left, 0), std::max(w.top, 0), w.width, w.height);
+    if (placed_ && w.border >= 0 && w.border != 2) window_->setFixedSize(w.width, w.height);
 }
 
 void ViewerPreviewer::runCounts(const std::string& text) {
