@@ -58,6 +58,17 @@ inline std::string dbfTable(std::initializer_list<Column> fields) {
     return b + "\x0D\x1A";
 }
 
+// A dBASE III table of the fields holding the rows, each the record's bytes
+// after its deletion flag.
+inline std::string tableOf(std::initializer_list<Column> fields, const std::vector<std::string>& rows) {
+    std::string b = dbfTable(fields);
+    b.pop_back();  // the end-of-file mark goes after the records
+    const auto count = static_cast<std::uint32_t>(rows.size());
+    for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    for (const std::string& row : rows) b += ' ' + row;
+    return b + "\x1A";
+}
+
 // CITY C8, AMOUNT N8.2: Oslo 12.50, Lima 99.00 (deleted), Rome 5.25.
 inline std::string cityTable() {
     std::string b = dbfTable({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}});

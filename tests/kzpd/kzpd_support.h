@@ -57,12 +57,7 @@ inline int pdfPages(const std::string& pdf) {
 // A dBASE III table of the fields holding the rows, each the record's bytes
 // after its deletion flag.
 inline std::string tableOf(std::initializer_list<doctest::Column> fields, const std::vector<std::string>& rows) {
-    std::string b = doctest::dbfTable(fields);
-    b.pop_back();  // the end-of-file mark goes after the records
-    const auto count = static_cast<std::uint32_t>(rows.size());
-    for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
-    for (const std::string& row : rows) b += ' ' + row;
-    return b + "\x1A";
+    return doctest::tableOf(fields, rows);
 }
 
 // Answers every message box with OK while it lives.

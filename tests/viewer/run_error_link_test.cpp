@@ -21,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A table of the given columns and rows (texts as stored, blank-padded).
-std::string tableOf(std::initializer_list<doctest::Column> columns, const std::vector<std::string>& rows) {
-    std::string b = doctest::dbfTable(columns);
-    b.pop_back();
-    b[4] = static_cast<char>(rows.size());
-    for (const std::string& r : rows) b += " " + r;
-    return b + "\x1A";
-}
+using doctest::tableOf;
 
 int indexOf(const CKzComposite& model, const char* name) {
     for (std::size_t i = 0; i < model.fields.size(); ++i)

@@ -23,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string tableOf(std::initializer_list<doctest::Column> columns, const std::vector<std::string>& rows) {
-    std::string b = doctest::dbfTable(columns);
-    b.pop_back();
-    b[4] = static_cast<char>(rows.size());
-    for (const std::string& r : rows) b += " " + r;
-    return b + "\x1A";
-}
+using doctest::tableOf;
 
 // Q's two records total 2; X is linked from that grand total by record
 // number. X's fields may be placed in the record line and the summary.
