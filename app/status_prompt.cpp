@@ -9,6 +9,7 @@
 #include "document/measure.h"
 #include "listing/spec_common.h"
 #include "model/composite.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
 #include "services/text_helpers.h"
@@ -96,9 +97,14 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
     case PromptObject::Kind::Field: return fieldPrompt(model, o.index, options, missing);
     case PromptObject::Kind::Text: {
         if (o.index < 0 || at >= doc.textObjects.size()) return {};
-        std::string text = doc.textObjects[at].text;
-        std::replace(text.begin(), text.end(), static_cast<char>(model.compare.spaceDotChar), ' ');
-        return messageText(kStrPromptText) + ": \"" + text + "\"";
+        // The text as the user typed it: the kept blanks back to blanks,
+        // which the line-draw face keeps as its own character.
+        const doc::TextObject& t = doc.textObjects[at];
+        const auto& faces = doc.Content().fontFaces;
+        const bool lineDraw =
+            t.layout.font < faces.size() && codepage::equalNoCase(faces[t.layout.font], doc::kLineDrawFace);
+        return messageText(kStrPromptText) + ": \"" +
+               objectTextWithBlanks(t.text, lineDraw, static_cast<unsigned char>(model.compare.spaceDotChar)) + "\"";
     }
     case PromptObject::Kind::Picture: {
         if (o.index < 0 || at >= doc.pictures.size()) return {};

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +57,21 @@ void selectRow(QListWidget* list, int row) {
 void onClick(QCheckBox* box, std::function<void()> act) {
     if (box) QObject::connect(box, &QAbstractButton::clicked, box, [act = std::move(act)](bool) { act(); });
 }
+
+// The sheet hands a page its first focus as a Tab would, which selects an
+// edit's whole text: the edit takes that one as a plain focus, so its caret
+// stays where the page put it.
+class PlainFirstFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) return false;
+        watched->removeEventFilter(this);
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+};
 
 long numberOf(QLineEdit* e) {
     bool ok = false;
@@ -340,7 +356,8 @@ FormatPage textPage(PropertySheetModel& m, QDialog* p) {
         edit->setMaxLength(static_cast<int>(kMaxTextObjectLength));
         edit->setText(ui::toQt(t.text()));
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
-        edit->setFocus();
+        edit->installEventFilter(new PlainFirstFocus(edit));
+        page.focus = edit;
         QObject::connect(edit, &QLineEdit::textEdited, p, [&t](const QString& s) { t.setText(ui::fromQt(s)); });
     }
     page.helpContext = 1059;

@@ -18,6 +18,9 @@ namespace kz::formats {
 struct FormatPage {
     std::unique_ptr<QDialog> widget;
     int helpContext = 0;
+    // The control the page opens on: the sheet gives it the focus whenever
+    // the page comes on top (none: the sheet's own choice).
+    QWidget* focus = nullptr;
     std::function<bool()> leave = [] { return true; };
     // Told when the page's state allows the sheet to be confirmed or not.
     std::shared_ptr<std::function<void(bool)>> canConfirm = std::make_shared<std::function<void(bool)>>([](bool) {});

@@ -57,6 +57,12 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage, 
     if (pages.empty()) return false;
     int current = std::min(model.firstPage(lastPage), tabs->count() - 1);
     tabs->setCurrentIndex(current);
+    // A page's widgets were made before the sheet took them in, so a focus
+    // they set then is lost: the sheet gives it.
+    auto focusPage = [&pages](int index) {
+        if (QWidget* f = pages[static_cast<std::size_t>(index)].focus) f->setFocus();
+    };
+    focusPage(current);
     // A page that may not be left stays on top.
     QObject::connect(tabs, &QTabWidget::currentChanged, &sheet, [&](int index) {
         if (index == current) return;
@@ -66,6 +72,7 @@ bool runPropertySheet(QWidget* owner, PropertySheetModel& model, int& lastPage, 
             return;
         }
         current = index;
+        focusPage(index);
         lastPage = rememberedIndex(model.pages()[static_cast<std::size_t>(index)]);
     });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {

@@ -115,6 +115,16 @@ TEST_F(Prompts, ObjectsWithBandAndSize) {
     doc.textObjects.push_back(text);
     const int t = static_cast<int>(doc.textObjects.size()) - 1;
     EXPECT_EQ(prompt({Kind::Text, t}), "Text: \"Grand total\"");
+    // The line-draw face keeps its blanks as character 250: shown as
+    // blanks too, and the report's own kept blank stays as it is there.
+    auto& faces = doc.Content().fontFaces;
+    faces.push_back("Darevez-AD");
+    kz::doc::TextObject drawn;
+    drawn.layout.font = static_cast<std::uint8_t>(faces.size() - 1);
+    drawn.text = std::string("City\xfatotal") + static_cast<char>(model.compare.spaceDotChar);
+    doc.textObjects.push_back(drawn);
+    EXPECT_EQ(prompt({Kind::Text, t + 1}),
+              std::string("Text: \"City total") + static_cast<char>(model.compare.spaceDotChar) + "\"");
 
     PromptObject box{Kind::Box, 0, -1, 192, 48};
     EXPECT_EQ(prompt(box), "Box (Record,2.00W x 0.50H inches)");

@@ -121,6 +121,36 @@ TEST(PropertySheet, OkWritesTheChosenStyleCancelNothing) {
     EXPECT_EQ(e.displayWidth, 7);
 }
 
+TEST(PropertySheet, TextPageOpensWithItsNewTextBoxTyping) {
+    // Keys typed as the sheet comes up go to the end of the new text, on
+    // the first page and again when the page is brought back on top.
+    useSourceTemplates();
+    doc::TextObject t;
+    t.text = "City\xb7total";
+    t.layout.status = 0x02;
+    PropertySelection s;
+    s.objects.push_back({nullptr, &t, &t.layout, 0});
+    int page = 0;
+    PropertySheetModel m(s);
+    whenUp([](QDialog* d) {
+        auto* edit = control<QLineEdit>(d, 201);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(d->focusWidget(), edit);
+        if (d->focusWidget() != edit) return d->reject();
+        QTest::keyClicks(edit, " 2");
+        auto* tabs = d->findChild<QTabWidget*>();
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(d->focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (d->isVisible()) d->reject();
+    });
+    EXPECT_TRUE(runPropertySheet(nullptr, m, page));
+    EXPECT_EQ(t.text,
+              "City\xb7total\xb7"
+              "2");
+}
+
 TEST(PropertySheet, InvalidDigitsKeepThePageOnTop) {
     useSourceTemplates();
     ui::installMessageHandler([] { return nullptr; }, [] { return std::string("T"); });
