@@ -67,6 +67,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::FocusIn) return false;
         watched->removeEventFilter(this);
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::TabFocusReason) return false;
         QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(watched, &plain);
         return true;
