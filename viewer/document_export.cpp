@@ -75,6 +75,7 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
+    host.delimited = delimited_;
     ExportPageEvents pages(events);
     host.pages = &pages;
     // A run that shows its status shows the "Printing" dialog of the
@@ -124,6 +125,7 @@ bool DocumentReportService::runLibraryExport(const doc::ExportRunSettings& setti
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
+    host.delimited = delimited_;
     ExportRunReport report;
     int result = 0;
     try {
