@@ -57,6 +57,7 @@ std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(
     tandem.fastBuilderTimeout = std::chrono::seconds(settings.defaults.tandemBuilderTimeout);
     service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
+    service->setDelimitedValueSettings({settings.ui.csvKeepNumFormats != 0, settings.ui.csvKeepDateFormats});
     service->setExportDialog([&settings](CKzExport& x) { return runViewerExportDialog(x, settings); });
     service->setSpecificationLines(&documentSpecification());
     return service;

@@ -25,11 +25,14 @@ constexpr std::uint32_t kRegionalTime = 0x8000;
 constexpr std::uint32_t kShownParts = kShowDatePart | kShowTimePart;  // picture2
 
 // Every run of the letter y becomes "yyyy": the year with four digits.
+// Pictures read the letter in either case (the default short date is
+// "M/D/Y"), so a run of Y is widened as well.
 std::string widenYears(const std::string& picture) {
     std::string out;
     for (std::size_t i = 0; i < picture.size();) {
-        if (picture[i] == 'y') {
-            while (i < picture.size() && picture[i] == 'y') ++i;
+        if (picture[i] == 'y' || picture[i] == 'Y') {
+            const char letter = picture[i];
+            while (i < picture.size() && picture[i] == letter) ++i;
             out += "yyyy";
         } else {
             out += picture[i++];

@@ -75,6 +75,7 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
+    host.delimited = delimited_;
     ExportPageEvents pages(events);
     host.pages = &pages;
     // A run that shows its status shows the "Printing" dialog of the
@@ -98,6 +99,19 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
             host.printing = pages.printing = printing_;
         }
     }
+    // The pages asked for (RI_BEGPAGE, RI_ENDPAGE) are those a page-style
+    // export writes, as a print prints them; the report's own range is put
+    // back afterwards.
+    struct KeepPages {
+        doc::PageSettings& page;
+        std::uint32_t first, last;
+        ~KeepPages() {
+            page.firstPage = first;
+            page.lastPage = last;
+        }
+    } keepPages{doc_.content.page, doc_.content.page.firstPage, doc_.content.page.lastPage};
+    doc_.content.page.firstPage = request.firstPage > 0 ? static_cast<std::uint32_t>(request.firstPage) : 1;
+    doc_.content.page.lastPage = request.lastPage > 0 ? static_cast<std::uint32_t>(request.lastPage) : 999999999;
     ExportRunReport report;
     int result = 0;
     try {
@@ -124,6 +138,7 @@ bool DocumentReportService::runLibraryExport(const doc::ExportRunSettings& setti
     host.charts = &chart::reportChartsMaker();
     host.pictures = images_;
     host.embedded = embedded_;
+    host.delimited = delimited_;
     ExportRunReport report;
     int result = 0;
     try {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/outcome.h"
+#include "export/record_export_pass.h"
 #include "platform/drivers/kz_driver_abi.h"
 #include "run/job/page_job.h"
 #include "services/control_file.h"
@@ -189,6 +190,9 @@ public:
     bool cancelAsked() override;
     // Where the export drivers are loaded from (document_export.cpp).
     void setLibraries(const CExplicitLibraryManager* libraries) { libraries_ = libraries; }
+    // How the text data file and word merge exports write numbers and
+    // dates ([Export] CSVKeepNumFormats and CSVKeepDateFormats).
+    void setDelimitedValueSettings(DelimitedValueSettings settings) { delimited_ = settings; }
     // The export dialog of a run that asks for one (the destination prompt's
     // Export): false when the user closed it without exporting. None set:
     // the run exports with the report's stored settings.
@@ -236,6 +240,7 @@ private:
     RunStatusDialog* runStatus_ = nullptr;
     TandemProgress* tandemProgress_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
+    DelimitedValueSettings delimited_;
     std::function<bool(CKzExport&)> exportDialog_;
     std::function<void(const std::string&)> countsLine_;
     TandemBuildOptions tandem_;

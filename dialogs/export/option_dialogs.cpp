@@ -238,7 +238,10 @@ private:
 
     void browse(DialogHost& h) {
         FileDialogRequest r;
-        r.mode = FileDialogRequest::Mode::Open;
+        // The output is most often a file that does not exist yet: the
+        // dialog takes any name (and asks nothing of an existing one, the
+        // export itself asks before a file is replaced).
+        r.mode = FileDialogRequest::Mode::Save;
         r.title = messageText(kStrSpecifyExportFile);
         r.filter = facts_.filter;
         r.defaultExtension = kind_ == Kind::Xbase ? "dbf" : facts_.defaultExtension;

@@ -16,9 +16,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialogs/export/option_dialogs.h"
+#include "document/kz_doc.h"
+#include "export/kz_export.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/files/path_names.h"
 #include "platform/ui/file_dialog.h"
+#include "tests/dialogs/scripted_dialog_host.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +204,35 @@ TEST(BrowseButton, TheFieldStartsTheDialogAndTakesItsAnswer) {
         EXPECT_EQ(scripted.seen.mode,
                   c.fileMode ? kz::FileDialogRequest::Mode::Open : kz::FileDialogRequest::Mode::Folder)
             << c.what;
+    }
+    kz::setFileDialogs(old);
+}
+
+// "..." of every export option dialog takes a file that does not exist
+// yet, the usual output of an export, into the dialog's file name.
+TEST(ExportOptionDialogs, TheBrowseButtonTakesANewFileName) {
+    kz::test::TempDir dir;
+    kz::ui::QtFileDialogs dialogs({});
+    kz::FileDialogs* old = kz::setFileDialogs(&dialogs);
+    kz::CKzDoc doc;
+    kz::CKzExport x{&doc};
+    x.ResetToDefaults();
+    // The dialog starts in the folder of the name shown (of the last file
+    // chosen, in the Xbase dialog).
+    const std::string shown = (dir / "old.out").string();
+    x.xbaseChosenFile = shown;
+    for (int type : {0, 1, 2, 5, 6, 7, 10}) {
+        SCOPED_TRACE(type);
+        const auto d = kz::exportdlg::optionDialogFor(x, type);
+        ASSERT_TRUE(d);
+        kz::test::ScriptedDialogHost h;
+        d->proc(h, kz::DialogEvent::Init, 0, 0);
+        h.setItemText(kz::exportdlg::kIdFileName, shown);
+        bool stayedOpen = false;
+        typeIntoDialog("new.out", false, &stayedOpen);
+        d->proc(h, kz::DialogEvent::Command, kz::exportdlg::kIdBrowse, 0);
+        EXPECT_FALSE(stayedOpen);
+        EXPECT_EQ(h.itemText(kz::exportdlg::kIdFileName), (dir / "new.out").string());
     }
     kz::setFileDialogs(old);
 }
