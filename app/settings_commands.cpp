@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "design/view/design_view.h"
 #include "app/record_model_setup.h"
+#include "app/status_prompt.h"
 #include "dialogs/settings/default_settings_dialog.h"
 #include "dialogs/settings/preferences_dialog.h"
 #include "dialogs/data/sort_order_dialog.h"
@@ -20,6 +21,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_helpers.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/text.h"
 #include "services/settings_file.h"
 
 namespace kz {
@@ -75,12 +77,28 @@ void SettingsCommands::act(int id) {
     if (id == kCmdSortOrder) {
         data::SortDialogOptions options;
         options.coloredGroups = app_.settings().ui.bandClr1 != 0;
-        data::runSortOrderDialog(&frame_, *doc, listSettings(app_.settings().ui), {}, options);
+        data::runSortOrderDialog(&frame_, *doc, listSettings(app_.settings().ui), fieldPrompt(*doc), options);
     }
     if (id == kCmdFileSettings) fileSettings(*doc);
     if (id == kCmdPreferences) preferences();
     if (id == kCmdDefaultSettings) defaultSettings(*doc);
     if (id == kCmdTextFile) textFile(*doc);
+}
+
+data::FieldPromptSink SettingsCommands::fieldPrompt(CKzDoc& doc) const {
+    return [this, &doc](int field) {
+        CKzComposite* model = doc.RecordModel();
+        std::string text;
+        if (model && field >= 0) {
+            // Described as a field list describes it: the view has not the focus.
+            PromptOptions options;
+            options.viewHasFocus = false;
+            options.fieldListComments = app_.settings().ui.fieldLists == 1;
+            options.showCalcComment = app_.settings().ui.showCalcComment != 0;
+            text = objectPrompt(doc, *model, {PromptObject::Kind::Field, field}, options);
+        }
+        frame_.SetStatusText(ui::toQt(text.substr(0, std::min(text.size(), kPromptChars))));
+    };
 }
 
 void SettingsCommands::textFile(CKzDoc& doc) {

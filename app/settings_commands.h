@@ -3,6 +3,7 @@
 // that the design view does not own: Database > Sort Order, Options >
 // File Settings, Options > Preferences and Options > Default Settings;
 // and Insert > Text File.
+#include "dialogs/data/sort_order_dialog.h"
 #include "platform/dialogs/command_target.h"
 
 namespace kz {
@@ -44,6 +45,8 @@ private:
     void preferences();
     void defaultSettings(CKzDoc& doc);
     void textFile(CKzDoc& doc);
+    // Sort Order's slots on the status bar, described as the layout's fields are.
+    data::FieldPromptSink fieldPrompt(CKzDoc& doc) const;
     CMainFrame& frame_;
     CKzApp& app_;
 };

@@ -29,6 +29,8 @@ enum PropertiesControl : int {
     kCtlSubject = 1105,
     kCtlReportName = 1106,  // static text
 };
+// The most characters a property keeps.
+constexpr std::size_t kPropertyChars = 255;
 
 // Records read straight from a library entry's stream.
 class LibraryRecordSource : public RecordSource {
@@ -75,11 +77,15 @@ Outcome CReportSummary::EditProperties() {
     auto proc = [&](kz::DialogHost& host, kz::DialogEvent event, int id, std::intptr_t) -> bool {
         if (event == kz::DialogEvent::Init) {
             host.setItemText(kCtlReportName, reportName);
-            for (const auto& item : items) host.setItemText(item.id, *item.text);
+            for (const auto& item : items) {
+                host.setItemLimit(item.id, kPropertyChars);
+                host.setItemText(item.id, *item.text);
+            }
             return true;
         }
         if (event == kz::DialogEvent::Command && id == kz::kIdDlgOk) {
-            for (const auto& item : items) *item.text = host.itemText(item.id);
+            // The comments box takes any length: it is cut as the others are.
+            for (const auto& item : items) *item.text = host.itemText(item.id).substr(0, kPropertyChars);
             host.endDialog(kz::kIdDlgOk);
             return true;
         }

@@ -265,7 +265,12 @@ private:
         options.fromGroupOrder = true;
         options.groupsPresent = anyRow;
         options.coloredGroups = coloured;
-        if (runSortOrderDialog(d, doc_, lists, {}, options) && !anyRow) {
+        // Its slots are described as this dialog describes its rows.
+        const auto describe = [this](int field) {
+            const FieldEntry* f = model_.GetFieldEntry(field);
+            say(f ? f->description.str() : std::string());
+        };
+        if (runSortOrderDialog(d, doc_, lists, describe, options) && !anyRow) {
             rows_ = groupRowsOf(doc_);
             for (GroupRow& row : rows_) row.text = lineOf(row.field);
             showRows();

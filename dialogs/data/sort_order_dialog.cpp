@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dialogs/data/group_order_dialog.h"
 #include "dialogs/data/sort_order.h"
@@ -30,32 +33,35 @@ constexpr int kIdFirstCombo = 200, kIdFirstBox = 208, kIdReset = 224, kIdInsert 
 constexpr int kIdGroup = 227;
 constexpr int kHelpSortOrder = 1036;
 
-// The slot whose combo or box gets the focus becomes the current one.
+// A slot's list or box taking the focus makes the slot current; the list
+// describes its field on the status line while it holds the focus.
 class SlotFocus : public QObject {
 public:
-    SlotFocus(QObject* parent, int slot, int& current) : QObject(parent), slot_(slot), current_(current) {}
+    explicit SlotFocus(std::function<void(bool)> focused) : focused_(std::move(focused)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) current_ = slot_;
+        if (event->type() == QEvent::FocusIn) focused_(true);
+        // Its own drop-down list keeps the list where it was.
+        if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            focused_(false);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    int slot_;
-    int& current_;
+    std::function<void(bool)> focused_;
 };
 
 }  // namespace
 
 bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSettings& lists,
-                        const std::function<void(std::string_view)>& status, const SortDialogOptions& options) {
+                        const FieldPromptSink& prompt, const SortDialogOptions& options) {
     CKzComposite* records = doc.RecordModel();
     if (!records) return false;
     std::unique_ptr<QDialog> d = ui::loadDialogTemplate("DSort", owner);
     if (!d) return false;
     QDialog* raw = d.get();
     SortOrderModel model(doc, options.groupsPresent.value_or(SortOrderModel::hasGroups(doc)));
-    const auto say = [&status](std::string_view text) {
-        if (status) status(text);
+    const auto say = [&prompt](int field) {
+        if (prompt) prompt(field);
     };
 
     // Every combo offers the fields a sort may use, headings included.
@@ -73,9 +79,6 @@ bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSett
         if (!combos[static_cast<std::size_t>(i)] || !boxes[static_cast<std::size_t>(i)]) return false;
         for (const fields::FieldListLine& line : list.lines())
             combos[static_cast<std::size_t>(i)]->addItem(ui::toQt(line.text), line.field);
-        auto* focus = new SlotFocus(raw, i, current);
-        combos[static_cast<std::size_t>(i)]->installEventFilter(focus);
-        boxes[static_cast<std::size_t>(i)]->installEventFilter(focus);
     }
     const auto show = [&](const SortRows& rows) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -99,15 +102,32 @@ bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSett
         current = slot;
         combos[static_cast<std::size_t>(slot)]->setFocus();
     };
+    const auto fieldOf = [&](int slot) {
+        const QComboBox* combo = combos[static_cast<std::size_t>(slot)];
+        return combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+    };
     show(model.start());
-    // The current slot's field on the status line.
-    for (int i = 0; i < kSortSlots; ++i)
-        QObject::connect(combos[static_cast<std::size_t>(i)], QOverload<int>::of(&QComboBox::currentIndexChanged), raw,
-                         [&, i](int at) {
-                             const FieldEntry* e = records->GetFieldEntry(
-                                 at >= 0 ? combos[static_cast<std::size_t>(i)]->itemData(at).toInt() : -1);
-                             say(e ? std::string_view(e->name) : std::string_view());
-                         });
+    // Gone before the dialog and the locals they call: a focus change while
+    // the dialog closes reaches none of them.
+    std::vector<std::unique_ptr<SlotFocus>> filters;
+    for (int i = 0; i < kSortSlots; ++i) {
+        QComboBox* combo = combos[static_cast<std::size_t>(i)];
+        filters.push_back(std::make_unique<SlotFocus>([&, i](bool in) {
+            if (in) current = i;
+            say(in ? fieldOf(i) : -1);
+        }));
+        combo->installEventFilter(filters.back().get());
+        filters.push_back(std::make_unique<SlotFocus>([&current, i](bool in) {
+            if (in) current = i;
+        }));
+        boxes[static_cast<std::size_t>(i)]->installEventFilter(filters.back().get());
+        // A box clicked: its slot is current, with its list focused.
+        QObject::connect(boxes[static_cast<std::size_t>(i)], &QCheckBox::clicked, raw, [&, i] { focusSlot(i); });
+        // The field chosen in the current slot's list is the one described.
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), raw, [&, i] {
+            if (i == current && combos[static_cast<std::size_t>(i)]->hasFocus()) say(fieldOf(i));
+        });
+    }
 
     onClick(raw, kIdInsert, raw, [&] {
         SortRows rows = read();
@@ -160,8 +180,9 @@ bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSett
     fields::connectCloseAndHelp(raw, kHelpSortOrder);
     focusSlot(0);
     const bool ok = d->exec() == QDialog::Accepted;
+    filters.clear();
     if (!ok) model.cancel();
-    say({});
+    say(-1);
     return ok && model.changed();
 }
 

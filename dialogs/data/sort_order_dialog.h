@@ -5,7 +5,6 @@
 // slot at fault; Cancel leaves the report as it was.
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "dialogs/fields/field_list.h"
 
@@ -29,9 +28,13 @@ struct SortDialogOptions {
     bool coloredGroups = true;
 };
 
-// Runs the dialog over the report; true when OK changed it. The status
-// line shows the field chosen last (empty: cleared).
+// The status line's prompt for a record-model field; -1 clears it.
+using FieldPromptSink = std::function<void(int field)>;
+
+// Runs the dialog over the report; true when OK changed it. While a slot's
+// list has the focus the status line describes the field it shows; leaving
+// the list clears it.
 bool runSortOrderDialog(QWidget* owner, CKzDoc& doc, const fields::FieldListSettings& lists,
-                        const std::function<void(std::string_view)>& status = {}, const SortDialogOptions& options = {});
+                        const FieldPromptSink& prompt = {}, const SortDialogOptions& options = {});
 
 }  // namespace kz::data

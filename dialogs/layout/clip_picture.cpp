@@ -15,7 +15,7 @@ namespace kz::layout {
 
 namespace {
 
-constexpr unsigned kStrCannotSaveClipPicture = 769, kStrOverwriteFile = 181;
+constexpr unsigned kStrCannotSaveClipPicture = 769, kStrOverwriteFile = 181, kStrPictureFile = 177;
 
 }  // namespace
 
@@ -39,8 +39,9 @@ Outcome ClipPictureSave::ok() {
         return Outcome::Failed;
     }
     if (files::fileExists(*full) &&
-        showMessage(kMsgQuestionNo, messageText(kStrOverwriteFile, {std::string_view(full->filename().string())})) !=
-            kIdYes)
+        showMessageCaptioned(kMsgQuestionNo,
+                             messageText(kStrOverwriteFile, {std::string_view(full->filename().string())}),
+                             messageText(kStrPictureFile)) != kIdYes)
         return Outcome::Declined;
     const int handle = library_.decompressFile(imageFile());
     const int written = handle < 0 ? handle : library_.saveBitmap(handle, full->string());

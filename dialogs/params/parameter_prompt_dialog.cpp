@@ -97,6 +97,12 @@ private:
         f();
         filling_ = false;
     }
+    // The New value box with its whole text selected: what is typed next
+    // replaces the value shown, after a click in a list as after a key.
+    static void focusNewValue(DialogHost& h) {
+        h.setFocusItem(kIdNewValue);
+        h.selectItemText(kIdNewValue);
+    }
     void setChecked(DialogHost& h, bool isTrue) {
         h.setChecked(kIdTrue, isTrue);
         h.setChecked(kIdFalse, !isTrue);
@@ -131,7 +137,7 @@ private:
             } else {
                 h.setItemLimit(kIdNewValue, prompt_.editLimit(i));
                 h.setItemText(kIdNewValue, prompt_.editText(i));
-                h.setFocusItem(kIdNewValue);
+                focusNewValue(h);
             }
         });
         changed_ = false;
@@ -142,7 +148,7 @@ private:
             fill([&] {
                 h.setCurrentIndex(kIdNames, current_);
                 h.setCurrentIndex(kIdValues, current_);
-                h.setFocusItem(kIdNewValue);
+                focusNewValue(h);
             });
             return;
         }
@@ -164,7 +170,7 @@ private:
         }
         if (message) {
             errorBox(*message);
-            if (!prompt_.logical(current_)) h.setFocusItem(kIdNewValue);
+            if (!prompt_.logical(current_)) focusNewValue(h);
             return false;
         }
         changed_ = false;

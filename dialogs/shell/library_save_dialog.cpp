@@ -9,6 +9,7 @@
 #include "document/kz_doc.h"
 #include "platform/dialogs/dialog_runner.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_look.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
@@ -114,8 +115,9 @@ bool LibraryOpenDialog::askSaveName(CKzDoc& doc, std::string& library, std::stri
                 h.setItemText(kLibraryName, fileNameOf(chosenLibrary));
                 fillNames(h, list);
                 h.setCurrentIndex(kName, -1);
+                h.setItemText(kName, proposed);
             }
-            h.setItemText(kName, proposed);
+            // No other library: what the user typed stays.
             h.setFocusItem(kName);
             return true;
         }
@@ -129,9 +131,12 @@ bool LibraryOpenDialog::askSaveName(CKzDoc& doc, std::string& library, std::stri
             }
             for (const auto& entry : list.entries()) {
                 if (strcasecmp(entry.name.c_str(), typed.c_str()) != 0) continue;
+                // A warning: the stored report is lost on Yes.
+                MessageLook look;
+                look.iconType = kMsgWarning;
                 const int answer =
                     showMessageCaptioned(kMsgYesNoCancel, messageText(kStrOverwriteReport, {std::string_view(typed)}),
-                                         messageText(kStrSaveReport));
+                                         messageText(kStrSaveReport), look);
                 if (answer != kIdYes) {
                     h.setFocusItem(kName);
                     return true;

@@ -31,6 +31,9 @@ public:
     virtual void enableItem(int id, bool enabled) = 0;
     virtual void showItem(int id, bool shown) = 0;
     virtual void setFocusItem(int id) = 0;
+    // Selects the whole text of an edit control, so what is typed next
+    // replaces it.
+    virtual void selectItemText(int /*id*/) {}
     virtual void setCaption(std::string_view text) = 0;
     // The most characters an edit control takes.
     virtual void setItemLimit(int /*id*/, int /*maxLength*/) {}

@@ -159,6 +159,12 @@ void QtDialogHost::setFocusItem(int id) {
     if (QWidget* w = dialogItem(dialog_, id)) w->setFocus();
 }
 
+void QtDialogHost::selectItemText(int id) {
+    QWidget* w = dialogItem(dialog_, id);
+    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+}
+
 void QtDialogHost::setCaption(std::string_view text) { dialog_->setWindowTitle(toQt(text)); }
 
 void QtDialogHost::setItemLimit(int id, int maxLength) {

@@ -41,6 +41,7 @@ public:
     void enableItem(int id, bool enabled) override;
     void showItem(int id, bool shown) override;
     void setFocusItem(int id) override;
+    void selectItemText(int id) override;
     void setCaption(std::string_view text) override;
     void setItemLimit(int id, int maxLength) override;
     void addListItem(int id, std::string_view text) override;

@@ -512,6 +512,9 @@ TEST_F(LibraryDialogs, AChangedLibraryReportIsSavedUnderTheNameAsked) {
         auto* edit = dialogOf(h)->findChild<QComboBox*>("id200")->lineEdit();
         edit->setText("   ");
         press(h, "id1");  // no name: refused
+        edit->setText("Typed first");
+        press(h, "id202");  // no other library chosen: the typed name stays
+        EXPECT_EQ(h.itemText(200), "Typed first");
         press(h, "id202");
         otherOffered = comboNames(h);
         EXPECT_EQ(h.itemText(201), "other.qv5");
@@ -523,6 +526,7 @@ TEST_F(LibraryDialogs, AChangedLibraryReportIsSavedUnderTheNameAsked) {
         return kz::kIdDlgOk;
     });
     hook.answerMessage(kz::kIdOk);
+    hook.answerFile(std::nullopt);
     hook.answerFile(other);
     hook.answerMessage(kz::kIdNo);
     hook.answerFile(std::nullopt);  // Open File's own dialog, once saved
@@ -536,7 +540,11 @@ TEST_F(LibraryDialogs, AChangedLibraryReportIsSavedUnderTheNameAsked) {
     std::vector<std::string> texts;
     for (const auto& w : hook.shown()) texts.push_back(w.text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Invalid report name"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Overwrite existing 'KEPT' report?"), texts.end());
+    const auto overwrite = std::find_if(hook.shown().begin(), hook.shown().end(),
+                                        [](const auto& w) { return w.text == "Overwrite existing 'KEPT' report?"; });
+    ASSERT_NE(overwrite, hook.shown().end());
+    EXPECT_EQ(overwrite->caption, "Save Report");
+    EXPECT_EQ(overwrite->iconType, kz::kMsgWarning);
     EXPECT_EQ(doc->titleName, "Budget by region");
     EXPECT_EQ(doc->reportName, "Budget by region");
     EXPECT_EQ(doc->pathName, std::filesystem::path(other));

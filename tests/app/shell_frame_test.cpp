@@ -355,6 +355,16 @@ TEST_F(ShellFrame, PropertiesEditTheSummaryOnlyOnOk) {
     EXPECT_EQ(summary.title, "Sales by city");
     EXPECT_EQ(summary.comments, "Line one\nLine two");
     EXPECT_EQ(hook.shown().back().name, "132");
+    // A property keeps 255 characters at most, the comments as the others.
+    hook.answerDialog([](kz::DialogHost& h) {
+        h.setItemText(1102, std::string(300, 'a'));
+        h.setItemText(1101, std::string(300, 'c'));
+        dynamic_cast<kz::ui::QtDialogHost&>(h).dialog()->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        return 1;
+    });
+    frame->commandAction(30028)->trigger();
+    EXPECT_EQ(summary.author, std::string(255, 'a'));
+    EXPECT_EQ(summary.comments, std::string(255, 'c'));
 }
 
 TEST_F(ShellFrame, SuppressAndCompressToggleTheReportsSettings) {

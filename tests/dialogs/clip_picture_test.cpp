@@ -23,6 +23,7 @@ struct ClipPictureFixture : ::testing::Test {
     void SetUp() override {
         previous = setMessageHandler([this](int, std::string_view text) {
             messages.emplace_back(text);
+            captions.emplace_back(messageCaption());
             return answer;
         });
         std::filesystem::create_directories(dir.path() / "pictures");
@@ -42,6 +43,7 @@ struct ClipPictureFixture : ::testing::Test {
     gdi::ImageStore store;
     MessageHandler previous;
     std::vector<std::string> messages;
+    std::vector<std::string> captions;
     int answer = kIdOk;
     std::string pasted;
 };
@@ -81,6 +83,7 @@ TEST_F(ClipPictureFixture, OkWritesThePictureWhereThePathSays) {
     answer = kIdNo;
     EXPECT_EQ(model.ok(), Outcome::Declined);
     EXPECT_EQ(messages, std::vector<std::string>{"Overwrite file clip.BMP?"});
+    EXPECT_EQ(captions.back(), "Picture File");
     EXPECT_EQ(doc.pictures[0].path, pasted);
     EXPECT_EQ(std::filesystem::file_size(bitmap), size);
     answer = kIdYes;

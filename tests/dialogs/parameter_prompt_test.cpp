@@ -203,6 +203,8 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
             EXPECT_EQ(list->currentRow(), 0) << id;
             ASSERT_EQ(list->selectedItems().size(), 1) << id;
             EXPECT_EQ(list->row(list->selectedItems().front()), 0) << id;
+            // Back in the New value box with its text selected, to be typed over.
+            EXPECT_EQ(edit->selectedText(), "4x") << id;
         }
         EXPECT_EQ(r.messages.size(), 3u);
         edit->selectAll();
@@ -211,6 +213,16 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
         EXPECT_EQ(values->item(0)->text(), "40");
         EXPECT_EQ(qobject_cast<QListWidget*>(ui::dialogItem(d, 1044))->currentRow(), 1);
         EXPECT_FALSE(edit->isVisibleTo(d));
+        // A click on a parameter: its value is selected, so typing replaces it.
+        auto* names = qobject_cast<QListWidget*>(ui::dialogItem(d, 1044));
+        const auto clickName = [names](int row) {
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(row)).center());
+            QCoreApplication::processEvents();
+        };
+        clickName(0);
+        EXPECT_EQ(edit->selectedText(), "40");
+        clickName(1);
+        EXPECT_EQ(names->currentRow(), 1);
         auto* no = qobject_cast<QRadioButton*>(ui::dialogItem(d, 1059));
         d->layout()->activate();  // the buttons just shown get their place
         // On its mark: a radio button takes clicks on its mark and its text.
