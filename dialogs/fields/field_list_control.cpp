@@ -116,12 +116,19 @@ bool FieldListControl::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && onViewport) {
-        // A click on the heading already selected folds it too.
+        // A click on a heading is taken here whole: folding or unfolding
+        // rebuilds the lines and selects the table's first field, which the
+        // list's own handling of the press would then deselect again in
+        // favour of the line under the pointer. A click on the heading
+        // already selected folds it too.
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex at = widget_->indexAt(mouse->position().toPoint());
-        if (at.isValid() && at.row() == widget_->currentRow() && mouse->button() == Qt::LeftButton &&
-            !list_.fieldAt(at.row())) {
-            rowChanged(at.row());
+        if (at.isValid() && mouse->button() == Qt::LeftButton && !list_.fieldAt(at.row())) {
+            widget_->setFocus(Qt::MouseFocusReason);
+            if (at.row() == widget_->currentRow())
+                rowChanged(at.row());
+            else
+                widget_->setCurrentRow(at.row());
             return true;
         }
     }

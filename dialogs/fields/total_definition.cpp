@@ -161,9 +161,14 @@ bool TotalDefinition::apply(const TotalChoice& c) {
     const FieldEntry* oldSource = model_.GetFieldEntry(total->sourceIndex);
     const bool kindFamilyChanged = (total->totalKind == kCount) != (c.kind == kCount);
     const bool sourceTypeChanged = !oldSource || oldSource->valueType() != source->valueType();
-    if (made || kindFamilyChanged || sourceTypeChanged || total->totalKind != c.kind) {
-        const bool minMax = c.kind == kMinimum || c.kind == kMaximum;
-        const std::uint32_t type = minMax ? source->valueType() : std::uint32_t(kFfNumeric);
+    const bool minMax = c.kind == kMinimum || c.kind == kMaximum;
+    const std::uint32_t type = minMax ? source->valueType() : std::uint32_t(kFfNumeric);
+    // A format the user chose is kept while the value keeps its nature: a
+    // Sum turned Average over the same field still prints as before. A
+    // kind whose value takes another type (a Maximum over a logical field
+    // after its Sum) cannot keep a format made for the old type.
+    const bool valueTypeChanged = total->valueType() != type;
+    if (made || kindFamilyChanged || sourceTypeChanged || valueTypeChanged) {
         total->fieldFlags = (total->fieldFlags & ~std::uint32_t(kFfTypeMask)) | type;
         if (c.kind == kCount || (!minMax && (source->fieldFlags & kFfLogical))) {
             total->picture = kCountPicture;

@@ -232,6 +232,31 @@ TEST_F(CalcEditorDialogTest, ArrangementButtonsRefillTheFieldsKeepingTheSelectio
     EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  QTY (ORD)");
 }
 
+// A click on a folded table's heading unfolds it and selects the table's
+// first field: that line is the one highlighted, the one the buttons act
+// on, not the heading under the pointer.
+TEST_F(CalcEditorDialogTest, ClickingAFoldedHeadingHighlightsTheFieldItSelects) {
+    open();
+    auto* fields = item<QListWidget>(200);
+    const auto click = [fields](int row) {
+        QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(row)).center());
+    };
+    const auto highlighted = [fields] {
+        std::vector<std::string> out;
+        for (const QListWidgetItem* line : fields->selectedItems()) out.push_back(ui::fromQt(line->text()));
+        return out;
+    };
+    ASSERT_EQ(ui::fromQt(fields->item(3)->text()), "ORD...");
+    click(3);  // folds ORD
+    ASSERT_EQ(fields->count(), 4);
+    click(1);  // a field of CUST: the heading is no longer the current line
+    click(3);  // unfolds ORD
+    ASSERT_EQ(fields->count(), 6);
+    EXPECT_EQ(ui::fromQt(fields->currentItem()->text()), "  NAME");
+    EXPECT_EQ(fields->currentRow(), 4);
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"  NAME"}));
+}
+
 // A right click in the field list starts the field viewer for the selected
 // line's field (not the line under the pointer); on a heading, nothing.
 TEST_F(CalcEditorDialogTest, ARightClickStartsTheFieldViewerForTheSelectedField) {

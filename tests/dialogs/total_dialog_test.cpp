@@ -136,11 +136,45 @@ TEST_F(TotalDialogTest, ANewTotalStartsOnTheFieldPickedOnTheLayout) {
             ok = item<QWidget>(d, 1)->isEnabled();
             click(d, 2);
         });
-        EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, c.edited, c.copied, nullptr, c.totalled), 0) << c.what;
+        EXPECT_EQ(runTotalDialog(nullptr, doc, m.model, settings, c.edited, c.copied, nullptr, c.totalled), 0)
+            << c.what;
         EXPECT_EQ(ui::fromQt(shown), c.shows) << c.what;
         EXPECT_EQ(ok, *c.shows != 0) << c.what;
     }
     EXPECT_FALSE(doc.modified);
+}
+
+// A format the user set on a total survives a change of kind within the
+// same family over the same source; crossing Count, or a kind whose value
+// takes another type, starts from the source's format again.
+TEST_F(TotalDialogTest, ChangingTheKindKeepsTheFormatUnlessTheValueChangesItsNature) {
+    const int paid = m.addField("PAID", 0, kFfLogical, 1);
+    struct Case {
+        const char* what;
+        int source, kindButton;
+        int width, decimals;
+        std::uint32_t type;
+    } cases[] = {
+        {"sum to average", m.amount, 209, 11, 0, kFfNumeric},
+        {"sum to maximum", m.amount, 211, 11, 0, kFfNumeric},
+        {"sum to count", m.amount, 207, 3, 0, kFfNumeric},
+        {"sum of a logical to maximum", paid, 211, 1, 0, kFfLogical},
+    };
+    for (const Case& c : cases) {
+        FieldEntry* t = m.model.GetFieldEntry(m.addTotal(c.what, c.source));
+        t->name = "T" + std::to_string(m.model.fieldCount());
+        t->displayWidth = 11;  // as the user set it on the layout
+        t->decimals = 0;
+        whenModal("DFldTot", [&](QDialog* d) {
+            auto* kind = item<QRadioButton>(d, c.kindButton);
+            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(6, kind->height() / 2));
+            click(d, 1);
+        });
+        ASSERT_EQ(runTotalDialog(nullptr, doc, m.model, settings, t, nullptr), 1) << c.what;
+        EXPECT_EQ(t->displayWidth, c.width) << c.what;
+        EXPECT_EQ(t->decimals, c.decimals) << c.what;
+        EXPECT_EQ(t->valueType(), c.type) << c.what;
+    }
 }
 
 // Without a field that can be summed only Count, Minimum and Maximum are
