@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -475,7 +476,26 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
         if (!ctrl && !alt && typing_->typeKey(event->text())) return;
         return QAbstractScrollArea::keyPressEvent(event);
     }
-    if (!runCommand(id)) QApplication::beep();
+    const bool leftKey = id == kKeyLeft || id == kKeyCtrlLeft || id == kKeyAltLeft;
+    if (!(leftKey && !session_.inKeyboardMove() ? cursorLeftKey(id) : runCommand(id))) QApplication::beep();
+}
+
+bool DesignView::cursorLeftKey(int id) {
+    const int before = session_.cursor().x;
+    if (!commands_.canAct(id)) return false;
+    commands_.act(id);
+    // A step that would leave the cursor left of a scrolled view scrolls
+    // the view by it instead, as far as it can: the cursor keeps its
+    // column, and the next Left moves it.
+    QScrollBar* h = horizontalScrollBar();
+    const EditCursor c = session_.cursor();
+    if (c.x < h->value()) {
+        const int scrolled = std::min(before - c.x, h->value());
+        h->setValue(h->value() - scrolled);
+        session_.setCursor(c.line, c.x + scrolled, c.y);
+    }
+    ensureCursorVisible();
+    return true;
 }
 
 bool DesignView::focusNextPrevChild(bool) { return false; }

@@ -621,6 +621,30 @@ TEST_F(ViewFixture, TypingNearTheRightEdgeScrollsAhead) {
     QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
 }
 
+// Left at the left edge of a scrolled view scrolls it by the step and the
+// cursor keeps its column; the next Left moves the cursor. Ctrl+Left there
+// scrolls as far as the view can and moves the cursor by the rest.
+TEST_F(ViewFixture, LeftAtTheEdgeOfAScrolledViewScrollsFirst) {
+    DesignSession& s = view->session();
+    view->resize(s.reportWidth() / 2, view->height());
+    view->setFocus();
+    const int w = s.layout().columnWidth();
+    QScrollBar* h = view->horizontalScrollBar();
+    h->setValue(10 * w);
+    s.setCursor(0, 10 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(h->value(), 9 * w);
+    EXPECT_EQ(s.cursor().x, 10 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(h->value(), 9 * w);
+    EXPECT_EQ(s.cursor().x, 9 * w);
+    h->setValue(2 * w);
+    s.setCursor(0, 4 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(s.cursor().x, 2 * w);
+}
+
 // A key typed on a band line that reaches below the window brings the
 // line, and the editor with it, into sight.
 TEST_F(ViewFixture, TypingOnALineBelowTheWindowScrollsDown) {
