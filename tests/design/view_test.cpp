@@ -323,6 +323,32 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
     }
 }
 
+// On a line of fixed height a field stands on the line's bottom as it
+// prints: its frame is its font's box, hanging below the line by the
+// descent, not the line's extent that cut its letters off at the baseline.
+TEST_F(ViewFixture, AFieldOnAFixedHeightLineIsFramedByItsFontNotTheLine) {
+    DesignSession& s = view->session();
+    const int f = firstField();
+    ASSERT_GE(f, 0);
+    const int line = s.layout().object(f).run.line;
+    doc::BandLine& b = sample.doc.bandLines[static_cast<std::size_t>(line)];
+    b.heightUnit = 1;
+    b.fixedHeight = 120;  // 1/720 inch: one report line
+    s.rebuild();
+    const DesignObject& o = s.layout().object(f);
+    const int top = s.layout().lineTop(line), bottom = s.layout().lineBottom(line);
+    QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    view->paintLayout(p, image.rect());
+    p.end();
+    // The frame's left side: its lowest dark pixel.
+    int low = -1;
+    for (int y = std::max(top - 8, 0); y <= bottom + 12; ++y)
+        if (qGray(image.pixel(o.rect.left, y)) < 128) low = y;
+    EXPECT_GT(low, bottom + 1);
+}
+
 TEST_F(ViewFixture, AReportOpenedAfterAScrolledOneShowsItsTop) {
     // Scrolled far down and right in one report, then another opened in
     // the same view: it starts at its own top-left corner, where the edit
