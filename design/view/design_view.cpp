@@ -154,6 +154,12 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     verticalRuler_ = new RulerBar(*this, RulerBar::Kind::Vertical);
     autoScroll_.setInterval(50);
     connect(&autoScroll_, &QTimer::timeout, this, &DesignView::autoScrollStep);
+    // With only the first band line in use there is nothing a page up
+    // could stop at: it goes straight to the top.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepSub && session_.isOpen() && session_.layout().lastLine() == 0)
+            verticalScrollBar()->setSliderPosition(0);
+    });
     openReport();
 }
 

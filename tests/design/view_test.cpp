@@ -323,6 +323,28 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
     }
 }
 
+// Shift+Page Up pages up a window at a time; with only the first band
+// line in use it goes straight to the top.
+TEST_F(ViewFixture, PageUpWithOnlyTheFirstLineInUseGoesToTheTop) {
+    view->resize(900, 200);
+    view->setFocus();
+    QScrollBar* v = view->verticalScrollBar();
+    const auto pageUpFrom = [&](int from) {
+        v->setValue(from);
+        QTest::keyClick(view.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+        return v->value();
+    };
+    const int page = v->pageStep();
+    ASSERT_GT(v->maximum(), 3 * page);
+    EXPECT_EQ(pageUpFrom(3 * page), 2 * page);
+    DesignSession& s = view->session();
+    for (int l = s.layout().lastLine(); l > 0; --l) s.selectLine(l, true);
+    s.clear();
+    ASSERT_EQ(s.layout().lastLine(), 0);
+    ASSERT_GT(v->maximum(), 3 * page);
+    EXPECT_EQ(pageUpFrom(3 * page), 0);
+}
+
 // On a line of fixed height a field stands on the line's bottom as it
 // prints: its frame is its font's box, hanging below the line by the
 // descent, not the line's extent that cut its letters off at the baseline.
