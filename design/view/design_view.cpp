@@ -490,12 +490,13 @@ bool DesignView::cursorLeftKey(int id) {
     const int before = session_.cursor().x;
     if (!commands_.canAct(id)) return false;
     commands_.act(id);
-    // A step that would leave the cursor left of a scrolled view scrolls
-    // the view by it instead, as far as it can: the cursor keeps its
-    // column, and the next Left moves it.
+    // A step that would take the cursor out of the left of a scrolled view
+    // scrolls the view by it instead, as far as it can: the cursor keeps
+    // its column, and the next Left moves it. (A cursor already out of
+    // sight is brought into it.)
     QScrollBar* h = horizontalScrollBar();
     const EditCursor c = session_.cursor();
-    if (c.x < h->value()) {
+    if (before >= h->value() && c.x < h->value()) {
         const int scrolled = std::min(before - c.x, h->value());
         h->setValue(h->value() - scrolled);
         session_.setCursor(c.line, c.x + scrolled, c.y);
