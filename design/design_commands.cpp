@@ -201,9 +201,9 @@ bool DesignCommands::canAct(int id) const {
     case kCmdCopy: return !busy && (session_.selectedCount() > 0 || session_.selectedLineCount() > 0);
     case kCmdPaste: {
         if (busy) return false;
-        const std::string records = clipboard_.records();
-        const int lines = clipboardLineCount(records);
-        return !records.empty() && (lines == 0 || session_.canPasteLines(lines));
+        // Lines that the table cannot take are refused when pasted, with
+        // the reason said (not a greyed command).
+        return !clipboard_.records().empty();
     }
     case kCmdClear: return !busy && session_.canClear();
     case kCmdClearOrUndo: return !busy && (session_.canClear() || session_.undoKind() == UndoKind::Clear);
@@ -356,6 +356,11 @@ void DesignCommands::act(int id) {
         const std::string records = clipboard_.records();
         if (clipboardLineCount(records) == 0) {
             if (session_.paste(records)) session_.warnObjectsOnNewPageLine();
+            break;
+        }
+        if (!session_.canPasteLines(clipboardLineCount(records))) {
+            constexpr unsigned kStrTooManyLines = 725;
+            showMessage(kMsgError, messageText(kStrTooManyLines));
             break;
         }
         LinePastePlace place = session_.linePastePlace();

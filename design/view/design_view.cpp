@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -153,6 +154,12 @@ DesignView::DesignView(CKzDoc& doc, QWidget* parent, DesignDialogs& dialogs)
     verticalRuler_ = new RulerBar(*this, RulerBar::Kind::Vertical);
     autoScroll_.setInterval(50);
     connect(&autoScroll_, &QTimer::timeout, this, &DesignView::autoScrollStep);
+    // With only the first band line in use there is nothing a page up
+    // could stop at: it goes straight to the top.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepSub && session_.isOpen() && session_.layout().lastLine() == 0)
+            verticalScrollBar()->setSliderPosition(0);
+    });
     openReport();
 }
 
@@ -475,7 +482,27 @@ void DesignView::keyPressEvent(QKeyEvent* event) {
         if (!ctrl && !alt && typing_->typeKey(event->text())) return;
         return QAbstractScrollArea::keyPressEvent(event);
     }
-    if (!runCommand(id)) QApplication::beep();
+    const bool leftKey = id == kKeyLeft || id == kKeyCtrlLeft || id == kKeyAltLeft;
+    if (!(leftKey && !session_.inKeyboardMove() ? cursorLeftKey(id) : runCommand(id))) QApplication::beep();
+}
+
+bool DesignView::cursorLeftKey(int id) {
+    const int before = session_.cursor().x;
+    if (!commands_.canAct(id)) return false;
+    commands_.act(id);
+    // A step that would take the cursor out of the left of a scrolled view
+    // scrolls the view by it instead, as far as it can: the cursor keeps
+    // its column, and the next Left moves it. (A cursor already out of
+    // sight is brought into it.)
+    QScrollBar* h = horizontalScrollBar();
+    const EditCursor c = session_.cursor();
+    if (before >= h->value() && c.x < h->value()) {
+        const int scrolled = std::min(before - c.x, h->value());
+        h->setValue(h->value() - scrolled);
+        session_.setCursor(c.line, c.x + scrolled, c.y);
+    }
+    ensureCursorVisible();
+    return true;
 }
 
 bool DesignView::focusNextPrevChild(bool) { return false; }

@@ -107,6 +107,9 @@ private:
     void drawMarks(QPainter& p) const;
     void drawOverlay(QPainter& p) const;
     void ensureCursorVisible();
+    // Left, Ctrl+Left and Alt+Left off the keyboard move: at the left edge of
+    // a scrolled view the view takes the step first.
+    bool cursorLeftKey(int id);
     // The rulers shown as the view's options say, around the layout.
     void placeRulers();
 

@@ -225,8 +225,27 @@ std::pair<double, double> LayoutPainter::textSpan(const DesignObject& o) const {
     return {x, width};
 }
 
-QRect LayoutPainter::selectedBackground(const DesignObject& o) const {
+int LayoutPainter::textBaseline(const DesignObject& o) const {
+    // The line's baseline row is the last above the baseline: the glyphs
+    // stand on the row below it, as on the page.
+    return std::min(session_.layout().line(o.run.line).baseline, o.run.bottom - o.run.descent) + 1;
+}
+
+QRect LayoutPainter::textBox(const DesignObject& o) const {
     const QRect r = qrect(o.rect);
+    if (!session_.fixedHeightLine(o.run.line)) return r;
+    // On a line of fixed height a text stands on its baseline with its
+    // descenders below it, as it prints: its box is its font's, which may
+    // reach past the line, not the line's (whose bottom the baseline is).
+    const QRawFont& raw = faceOf(o).raw;
+    const int baseline = textBaseline(o);
+    const int ascent = static_cast<int>(std::ceil(raw.ascent()));
+    const int descent = static_cast<int>(std::ceil(raw.descent()));
+    return QRect(QPoint(r.left(), baseline - ascent - 1), QPoint(r.right(), baseline + descent));
+}
+
+QRect LayoutPainter::selectedBackground(const DesignObject& o) const {
+    const QRect r = textBox(o);
     if (o.run.kind == run::ObjectKind::Field && options_.fieldNames) return r;
     // As wide as its text when the text is wider than its box: a text is
     // drawn whole, as it prints.
@@ -237,7 +256,7 @@ QRect LayoutPainter::selectedBackground(const DesignObject& o) const {
 }
 
 void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedPass) const {
-    const QRect r = qrect(o.rect);
+    const QRect r = textBox(o);
     const QColor colour = tableColour(o.run.colourIndex);
     const bool framed = o.run.kind == run::ObjectKind::Field && options_.fieldNames;
     QRect textRect = r;
@@ -251,9 +270,7 @@ void LayoutPainter::paintText(QPainter& p, const DesignObject& o, bool selectedP
     const std::string text = textOf(o);
     const double x = textSpan(o).first;
     p.setPen(colour);
-    // The line's baseline row is the last above the baseline: the glyphs
-    // stand on the row below it, as on the page.
-    const int baseline = std::min(session_.layout().line(o.run.line).baseline, o.run.bottom - o.run.descent) + 1;
+    const int baseline = textBaseline(o);
     p.save();
     if (framed) p.setClipRect(textRect);
     LayoutFonts::draw(p, face, text, x, std::min(baseline, r.bottom() + 1));
@@ -286,7 +303,8 @@ void LayoutPainter::paintMarks(QPainter& p, const DesignObject& o) const {
         return;
     }
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p.drawRect(QRect(QPoint(r.left, r.top + 1), QPoint(r.right, r.bottom - 1)));
+    const QRect box = textBox(o);
+    p.drawRect(QRect(QPoint(box.left(), box.top() + 1), QPoint(box.right(), box.bottom() - 1)));
     if (isSizableField(o)) {
         handle(p, r.left - 3, r.top + h / 2 - 3);
         handle(p, r.right - 2, r.top + h / 2 - 3);

@@ -42,6 +42,11 @@ private:
     void paintTexts(QPainter& p, const QRect& clip) const;
     // Where a text object's text starts across and how wide it is.
     std::pair<double, double> textSpan(const DesignObject& o) const;
+    // Where a text or field object's glyphs stand on their baseline (the
+    // y a text is drawn at).
+    int textBaseline(const DesignObject& o) const;
+    // The box a text or field object is framed and clipped in.
+    QRect textBox(const DesignObject& o) const;
     // The background a selected object paints over what lies under it.
     QRect selectedBackground(const DesignObject& o) const;
     void paintMarks(QPainter& p, const DesignObject& o) const;

@@ -91,9 +91,13 @@ bool runRecordLayout(QWidget* owner, CKzDoc& doc, const std::function<void(const
         v.width = ui::fromQt(width->text());
         v.height = ui::fromQt(height->text());
         model.chooseStock(v, i);
-        show(model.describe(i));
         showMeasures();
+        // The choice is made: its measures stand in the dialog now.
+        show({});
     });
+    // A stock's description is shown while the open list goes over it.
+    QObject::connect(stock, QOverload<int>::of(&QComboBox::highlighted), raw,
+                     [&](int i) { show(i > 0 ? model.describe(i) : std::string{}); });
 
     // Copies: numeric fields only.
     CKzComposite* records = doc.RecordModel();

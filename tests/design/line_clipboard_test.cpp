@@ -4,7 +4,11 @@
 // and the selection, and the prompts of Insert > Line and Box.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "design/design_commands.h"
+#include "platform/dialogs/message_sink.h"
 #include "tests/design/design_fixture.h"
 
 namespace kz::design {
@@ -89,9 +93,22 @@ TEST_F(LineClipboard, ThePasteDialogChoosesTheBandAndPlace) {
     EXPECT_EQ(session.layout().line(last + 1).band, doc::kBandRecord);
     EXPECT_EQ(objectsOn(last + 1), objectsOn(0));
     EXPECT_EQ(objectsOn(last + 2), objectsOn(fieldLine));
-    // A table that cannot take them refuses the paste.
-    sample.doc.lastBandLine = 255;
-    EXPECT_FALSE(commands.canAct(kCmdPaste));
+    // A table that cannot take them refuses the paste with message 725,
+    // before the dialog is asked and with nothing changed.
+    sample.doc.lastBandLine = 254;
+    std::vector<std::string> messages;
+    const MessageHandler previous = setMessageHandler([&messages](int, std::string_view text) {
+        messages.emplace_back(text);
+        return int{kIdOk};
+    });
+    const std::string before = sample.saved();
+    dialogs.answer = false;
+    ASSERT_TRUE(commands.canAct(kCmdPaste));
+    commands.act(kCmdPaste);
+    setMessageHandler(previous);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0], "Too many lines. Maximum is 256");
+    EXPECT_EQ(sample.saved(), before);
 }
 
 TEST_F(LineClipboard, EditTextsFollowWhatTheyWouldDo) {

@@ -323,6 +323,54 @@ TEST_F(ViewFixture, PaintsTheObjectsInTheirRectangles) {
     }
 }
 
+// Shift+Page Up pages up a window at a time; with only the first band
+// line in use it goes straight to the top.
+TEST_F(ViewFixture, PageUpWithOnlyTheFirstLineInUseGoesToTheTop) {
+    view->resize(900, 200);
+    view->setFocus();
+    QScrollBar* v = view->verticalScrollBar();
+    const auto pageUpFrom = [&](int from) {
+        v->setValue(from);
+        QTest::keyClick(view.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+        return v->value();
+    };
+    const int page = v->pageStep();
+    ASSERT_GT(v->maximum(), 3 * page);
+    EXPECT_EQ(pageUpFrom(3 * page), 2 * page);
+    DesignSession& s = view->session();
+    for (int l = s.layout().lastLine(); l > 0; --l) s.selectLine(l, true);
+    s.clear();
+    ASSERT_EQ(s.layout().lastLine(), 0);
+    ASSERT_GT(v->maximum(), 3 * page);
+    EXPECT_EQ(pageUpFrom(3 * page), 0);
+}
+
+// On a line of fixed height a field stands on the line's bottom as it
+// prints: its frame is its font's box, hanging below the line by the
+// descent, not the line's extent that cut its letters off at the baseline.
+TEST_F(ViewFixture, AFieldOnAFixedHeightLineIsFramedByItsFontNotTheLine) {
+    DesignSession& s = view->session();
+    const int f = firstField();
+    ASSERT_GE(f, 0);
+    const int line = s.layout().object(f).run.line;
+    doc::BandLine& b = sample.doc.bandLines[static_cast<std::size_t>(line)];
+    b.heightUnit = 1;
+    b.fixedHeight = 120;  // 1/720 inch: one report line
+    s.rebuild();
+    const DesignObject& o = s.layout().object(f);
+    const int top = s.layout().lineTop(line), bottom = s.layout().lineBottom(line);
+    QImage image(s.layout().width(), s.layout().height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    view->paintLayout(p, image.rect());
+    p.end();
+    // The frame's left side: its lowest dark pixel.
+    int low = -1;
+    for (int y = std::max(top - 8, 0); y <= bottom + 12; ++y)
+        if (qGray(image.pixel(o.rect.left, y)) < 128) low = y;
+    EXPECT_GT(low, bottom + 1);
+}
+
 TEST_F(ViewFixture, AReportOpenedAfterAScrolledOneShowsItsTop) {
     // Scrolled far down and right in one report, then another opened in
     // the same view: it starts at its own top-left corner, where the edit
@@ -619,6 +667,30 @@ TEST_F(ViewFixture, TypingNearTheRightEdgeScrollsAhead) {
     EXPECT_GT(view->horizontalScrollBar()->value(), 0);
     EXPECT_GE(view->viewport()->width() - view->typing().editor()->x(), view->viewport()->logicalDpiX() - 8);
     QTest::keyClick(view->typing().editor(), Qt::Key_Escape);
+}
+
+// Left at the left edge of a scrolled view scrolls it by the step and the
+// cursor keeps its column; the next Left moves the cursor. Ctrl+Left there
+// scrolls as far as the view can and moves the cursor by the rest.
+TEST_F(ViewFixture, LeftAtTheEdgeOfAScrolledViewScrollsFirst) {
+    DesignSession& s = view->session();
+    view->resize(s.reportWidth() / 2, view->height());
+    view->setFocus();
+    const int w = s.layout().columnWidth();
+    QScrollBar* h = view->horizontalScrollBar();
+    h->setValue(10 * w);
+    s.setCursor(0, 10 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(h->value(), 9 * w);
+    EXPECT_EQ(s.cursor().x, 10 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(h->value(), 9 * w);
+    EXPECT_EQ(s.cursor().x, 9 * w);
+    h->setValue(2 * w);
+    s.setCursor(0, 4 * w);
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(s.cursor().x, 2 * w);
 }
 
 // A key typed on a band line that reaches below the window brings the

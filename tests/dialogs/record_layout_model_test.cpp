@@ -4,7 +4,11 @@
 // stored across or down, copies, formatting and the records printed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 #include "platform/ui/test_hook.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "document/kz_doc.h"
+#include "document/label_stocks.h"
 
 namespace kz::layout {
 namespace {
@@ -197,6 +202,41 @@ TEST(RecordLayoutDialog, TheWidthAndHeightUpDownsStepByATenth) {
     EXPECT_EQ(seen, (std::vector<std::string>{"0.10 0.00", "0.10 0.00", "0.10 0.00", "0.30 0.10"}));
     EXPECT_EQ(doc.settings[kRsRecordWidth], 30);
     EXPECT_EQ(doc.settings[kRsRecordHeight], 10);
+}
+
+// A stock's description is on the status bar while the open list goes over
+// it; once the choice is made (list closed) the status bar is cleared, the
+// dialog still up.
+TEST(RecordLayoutDialog, AStocksDescriptionShowsOnlyWhileTheListIsOpen) {
+    ui::TestHook hook;
+    const std::string labels = ::testing::TempDir() + "stocks.ini";
+    {
+        std::ofstream out(labels);
+        out << "[Labels]\n5160=Address, L, 1, 2.625, 3, 10, 0.5, 0.19, 2.75, 1\n";
+    }
+    const std::string previousLabels = doc::labelsFilePath();
+    doc::setLabelsFilePath(labels);
+    CKzDoc doc;
+    fields::test::useSourceTemplates();
+    std::vector<std::string> status;
+    const auto last = [&status] { return status.empty() ? std::string("-") : status.back(); };
+    std::string overStock, chosen;
+    fields::test::whenModal("DRecOpts", [&](QDialog* d) {
+        auto* stock = qobject_cast<QComboBox*>(ui::dialogItem(d, 220));
+        ASSERT_NE(stock, nullptr);
+        ASSERT_EQ(stock->count(), 2);
+        stock->showPopup();
+        QTest::keyClick(stock->view(), Qt::Key_Down);
+        overStock = last();
+        QTest::keyClick(stock->view(), Qt::Key_Return);
+        chosen = last();
+        EXPECT_EQ(stock->currentIndex(), 1);
+        QTest::mouseClick(qobject_cast<QPushButton*>(ui::dialogItem(d, 2)), Qt::LeftButton);
+    });
+    runRecordLayout(nullptr, doc, [&](const std::string& text) { status.push_back(text); });
+    doc::setLabelsFilePath(previousLabels);
+    EXPECT_EQ(overStock.rfind("Address", 0), 0u) << overStock;
+    EXPECT_EQ(chosen, "");
 }
 
 TEST(RecordLayoutDialog, AStepWritesTheMeasureWithTwoDecimalsWithinItsEnds) {
