@@ -40,6 +40,13 @@ std::string sizeText(const CKzDoc& doc, int widthHundredths, int heightHundredth
     return measureText(doc, widthHundredths) + "W x " + measureText(doc, heightHundredths) + "H " + unitText(doc);
 }
 
+// A picture's stored size: hundredths of the report's unit already.
+std::string storedSizeText(const CKzDoc& doc, std::uint32_t width, std::uint32_t height) {
+    const char decimal = doc.Content().formats.decimal ? static_cast<char>(doc.Content().formats.decimal) : '.';
+    const auto text = [&](std::uint32_t v) { return formatFixed(std::min(v, 65535U), 2, decimal); };
+    return text(width) + "W x " + text(height) + "H " + unitText(doc);
+}
+
 int hundredthsOf(int pixels, int perInch) { return perInch > 0 ? (pixels * 100 + perInch / 2) / perInch : pixels; }
 
 std::string fieldPrompt(CKzComposite& model, int index, const PromptOptions& options, bool* missing) {
@@ -110,7 +117,7 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
         if (o.index < 0 || at >= doc.pictures.size()) return {};
         const doc::PictureObject& p = doc.pictures[at];
         return messageText(kStrPromptPicture) + ": " + std::string(files::fileNamePart(p.path)) + "  (" + band + ", " +
-               sizeText(doc, static_cast<int>(p.xinch), static_cast<int>(p.yinch)) + ")";
+               storedSizeText(doc, p.xinch, p.yinch) + ")";
     }
     case PromptObject::Kind::Chart: return messageText(kStrPromptChart) + " (" + band + ")";
     case PromptObject::Kind::Embedded:
