@@ -34,6 +34,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/template_sheet.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "platform/ui/test_hook.h"
 #include "services/settings_file.h"
@@ -516,6 +517,27 @@ TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
     EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
     const std::string viaSheet = kz::test::readFile(target);
     EXPECT_EQ(viaSheet.size(), unattended(9, (folder.root / "plain.pdi").string()).size());
+}
+
+// Typing in the viewer-file sheet's edits enables Apply, as a click does;
+// Apply takes the page and is disabled again.
+TEST_F(DesignerExport, TypingInTheViewerSheetEnablesApply) {
+    const std::string target = (folder.root / "typed.pdi").string();
+    exportThroughSheet("ActiveX Viewer File", "ViewerExportSheet", [&](QDialog* d) {
+        auto* apply = item<QPushButton>(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        auto* name = item<QLineEdit>(d, 1000);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        EXPECT_TRUE(apply->isEnabled());
+        click(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QTest::keyClicks(item<QLineEdit>(d, 205), "img/");
+        EXPECT_TRUE(apply->isEnabled());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
 }
 
 // A viewer file mailed from its sheet goes out with the page the sheet
