@@ -34,6 +34,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/template_sheet.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "platform/ui/test_hook.h"
 #include "services/settings_file.h"
@@ -516,6 +517,83 @@ TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
     EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
     const std::string viaSheet = kz::test::readFile(target);
     EXPECT_EQ(viaSheet.size(), unattended(9, (folder.root / "plain.pdi").string()).size());
+}
+
+// Typing in the viewer-file sheet's edits enables Apply, as a click does;
+// Apply takes the page and is disabled again.
+TEST_F(DesignerExport, TypingInTheViewerSheetEnablesApply) {
+    const std::string target = (folder.root / "typed.pdi").string();
+    exportThroughSheet("ActiveX Viewer File", "ViewerExportSheet", [&](QDialog* d) {
+        auto* apply = item<QPushButton>(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        auto* name = item<QLineEdit>(d, 1000);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        EXPECT_TRUE(apply->isEnabled());
+        click(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QTest::keyClicks(item<QLineEdit>(d, 205), "img/");
+        EXPECT_TRUE(apply->isEnabled());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
+}
+
+// A viewer file mailed from its sheet goes out with the page the sheet
+// wrote beside it, and the page links the file as it is named: a name typed
+// with ".PDI", and then that file named again in other letters (the check
+// finds the existing file, and the export replaces it).
+TEST_F(DesignerExport, AMailedViewerFileGoesWithThePageThatLinksIt) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    ini.writeString("Mail", "From", "kz@example.com");
+    kz::doc::MailOptions& mail = doc->Content().mail;
+    mail.sendAuto = 1;
+    mail.recipients = "ann@example.com";
+    // Answers File > Export: the type and Send Via MAPI, then the sheet.
+    const auto mailThroughSheet = [&](const std::string& typed) {
+        hook.answerDialog([typed](kz::DialogHost& h) {
+            QDialog* d = dialogOf(h);
+            pickType(d, "ActiveX Viewer File");
+            tick(item<QAbstractButton>(d, 1006));
+            kz::fields::test::whenModal("ViewerExportSheet", [typed](QDialog* sheet) {
+                auto* name = item<QLineEdit>(sheet, 1000);
+                name->selectAll();
+                QTest::keyClicks(name, QString::fromStdString(typed));
+                click(sheet, 1019);
+                click(sheet, 1);
+            });
+            click(d, 1);
+            if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+            return kz::kIdDlgCancel;
+        });
+    };
+    const auto attached = [](const kz::test::ReceivedMail& m) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; (at = m.text.find("filename=\"", at)) != std::string::npos;) {
+            at += 10;
+            names.push_back(m.text.substr(at, m.text.find('"', at) - at));
+        }
+        return names;
+    };
+    const std::vector<std::string> both{"Sales.PDI", "Sales.html"};
+
+    mailThroughSheet((folder.root / "Sales.PDI").string());
+    frame->commandAction(30060)->trigger();
+    ASSERT_TRUE(std::filesystem::exists(folder.root / "Sales.PDI"));
+    EXPECT_NE(kz::test::readFile(folder.root / "Sales.html").find("HREF=\"Sales.PDI\""), std::string::npos);
+    ASSERT_EQ(sink.received().size(), 1u);
+    EXPECT_EQ(attached(sink.received()[0]), both);
+
+    mailThroughSheet((folder.root / "SALES.pdi").string());
+    hook.answerMessage(kz::kIdYes);  // replace the page
+    hook.answerMessage(kz::kIdYes);  // replace the viewer file
+    frame->commandAction(30060)->trigger();
+    EXPECT_FALSE(std::filesystem::exists(folder.root / "SALES.html"));
+    ASSERT_EQ(sink.received().size(), 2u);
+    EXPECT_EQ(attached(sink.received()[1]), both);
 }
 
 }  // namespace
