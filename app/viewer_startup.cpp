@@ -57,7 +57,8 @@ std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(
     tandem.fastBuilderTimeout = std::chrono::seconds(settings.defaults.tandemBuilderTimeout);
     service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
-    service->setExportDialog([&settings](CKzExport& x) { return runViewerExportDialog(x, settings); });
+    service->setExportDialog(
+        [&settings](CKzExport& x, doc::ExportEntries& entries) { return runViewerExportDialog(x, settings, entries); });
     service->setSpecificationLines(&documentSpecification());
     return service;
 }
