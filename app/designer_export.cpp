@@ -159,6 +159,21 @@ private:
     DocSettings& settings_;
 };
 
+}  // namespace
+
+void addSettingsExportEntries(doc::ExportEntries& entries, const DocSettings& settings) {
+    const SettingsFile ini(settings.libraries().settingsFile());
+    for (int i = 1;; ++i) {
+        const std::string value = ini.getString("Export", "Export" + std::to_string(i), "", 1024);
+        if (value.empty()) break;
+        const std::size_t comma = value.find(',');
+        const std::string library = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+        entries.AddExportEntry(value.substr(0, comma), library.c_str());
+    }
+}
+
+namespace {
+
 // The designer's answers to the type dialog. The export entries are the
 // report's own and those the settings file lists ([Export] Export1, ...:
 // a name, a comma, the library text); they go back into the report only
@@ -172,14 +187,7 @@ public:
           runner_(doc, settings),
           entries_(*doc.RecordModel(), runner_) {
         entries_.loadStored(doc.Content().exportEntries);
-        const SettingsFile ini(settings.libraries().settingsFile());
-        for (int i = 1;; ++i) {
-            const std::string value = ini.getString("Export", "Export" + std::to_string(i), "", 1024);
-            if (value.empty()) break;
-            const std::size_t comma = value.find(',');
-            const std::string library = comma == std::string::npos ? std::string() : value.substr(comma + 1);
-            entries_.AddExportEntry(value.substr(0, comma), library.c_str());
-        }
+        addSettingsExportEntries(entries_, settings);
     }
     ~DesignerExportDialogs() override {
         if (runner_.changed) entries_.store(doc_.Content().exportEntries);
