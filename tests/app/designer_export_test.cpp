@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -336,6 +337,61 @@ TEST_F(DesignerExport, AMailedExportReachesTheServer) {
     EXPECT_EQ(sink.received().size(), 1u);
     ASSERT_FALSE(hook.shown().empty());
     EXPECT_EQ(hook.shown().back().text.find("Failed to send mail message."), 0u);
+}
+
+// An export shows the "Printing" dialog while it runs, and Cancel there
+// stops it: the file already at the target stays whole, nothing is left
+// beside it, and the mail the export was to send is not sent.
+TEST_F(DesignerExport, CancelInThePrintingDialogStopsTheExportAndMailsNothing) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    ini.writeString("Mail", "From", "kz@example.com");
+    kz::doc::MailOptions& mail = doc->Content().mail;
+    mail.sendAuto = 1;
+    mail.recipients = "ann@example.com";
+    const std::filesystem::path target = folder.root / "cancelled.txt";
+    kz::test::writeFile(target, "old contents");
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "Text");
+        tick(item<QAbstractButton>(dialogOf(h), 1006));
+        click(dialogOf(h), 1);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        exportTo(h, target.string());
+        return kz::kIdDlgCancel;
+    });
+    hook.answerMessage(kz::kIdYes);  // overwrite the file
+    // The dialog is looked for whenever the run lets events through.
+    bool over = false;
+    std::string caption, heading, destination;
+    std::function<void()> watch = [&] {
+        if (over) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            auto* label = d && d->isVisible() ? item<QLabel>(d, 206) : nullptr;
+            if (!label || label->text() != "Now Exporting") continue;
+            caption = d->windowTitle().toStdString();
+            heading = label->text().toStdString();
+            destination = item<QLabel>(d, 201)->text().toStdString();
+            click(d, kz::kIdDlgCancel);
+            return;
+        }
+        QTimer::singleShot(0, watch);
+    };
+    QTimer::singleShot(0, watch);
+    frame->commandAction(30060)->trigger();
+    over = true;
+    EXPECT_EQ(caption, "Export");
+    EXPECT_EQ(heading, "Now Exporting");
+    EXPECT_EQ(destination, target.string());
+    EXPECT_TRUE(sink.received().empty());
+    EXPECT_EQ(kz::test::readFile(target), "old contents");
+    for (const auto& e : std::filesystem::directory_iterator(folder.root.path()))
+        EXPECT_EQ(e.path().filename().string().find(".cancelled"), std::string::npos) << e.path();
+    // A cancel is the user's own doing: no error box says it.
+    for (const auto& shown : hook.shown()) EXPECT_EQ(shown.text.find("Error"), std::string::npos) << shown.text;
 }
 
 // Mail Options set for a burst report through the dialogs: the Send To
