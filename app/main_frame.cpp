@@ -109,13 +109,15 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &CMainFrame::FontsChanged);
     }
 
-    // A modal dialog marks the frame busy, and a minimised frame comes back
-    // so that the dialog is seen.
+    // A modal dialog marks the frame busy, and the designer's minimised
+    // frame comes back so that the dialog is seen. The viewers' frame stays
+    // minimised: a run shows only its dialogs, never the empty frame.
     // No box may hide behind the top-most title screen: it closes first.
-    kz::setModalHooks({[this] {
+    const bool viewer = app.kind.viewer();
+    kz::setModalHooks({[this, viewer] {
                            ShowSplash(false);
                            modeWord |= kModeModal;
-                           if (isMinimized()) showNormal();
+                           if (isMinimized() && !viewer) showNormal();
                        },
                        [this] { modeWord &= ~kModeModal; }});
     kz::setFrameWindowPresent(true);

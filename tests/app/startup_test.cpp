@@ -338,6 +338,29 @@ TEST(StartUp, ViewerRunsItsControlFileAndEndsWithTheRunsStatus) {
     EXPECT_NE(kz::test::readFile(work / "status.out").find("RO_EMSG=" + missing + " not found\r\n"), std::string::npos);
 }
 
+// A run's dialogs come up over the minimised frame: the viewer's empty
+// frame is not brought back for them, as the designer's is.
+TEST(StartUp, ViewerFrameStaysMinimisedUnderARunsDialog) {
+    kz::test::ProgramFolder folder;
+    std::filesystem::path report;
+    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
+    const auto keys = folder.root / "pattern.txt";
+    kz::test::writeFile(keys, "RI_REPORT=" + report.string() + "\nRI_PRINTER=D\nRI_TEST=Y\nRI_DISPERR=N\n");
+    TestHook hook;
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    std::vector<bool> minimised;
+    hook.answerDialog([&](kz::DialogHost&) {
+        minimised.push_back(app.mainFrame()->isMinimized());
+        return kz::kIdDlgCancel;
+    });
+    ASSERT_TRUE(app.InitInstance({"/O" + (folder.root / "status.out").string(), "/T" + keys.string()}));
+    app.RunViewer();
+    EXPECT_EQ(app.exitStatus, 3);  // the test pattern's Cancel
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DRUNTEST");
+    EXPECT_EQ(minimised, std::vector<bool>{true});
+}
+
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     kz::test::TempDir dir;
     const std::string exe = (kz::test::buildDir() / "bin" / "kzd").string();
