@@ -176,6 +176,13 @@ void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defau
     // loadWithRun). A stored scope keeps the stored type it was made in.
     if (!run.masterIndexFile.empty()) {
         const int order = run.masterIndexOrder;
+        // Order letter R: the master table in record order, so the index
+        // orders nothing and the scope counts records.
+        if (order == 0) {
+            c.index.path.clear();
+            c.index.tag.reset();
+            c.index.keyType = 0;
+        }
         const bool sameFile =
             codepage::equalNoCase(files::fileNamePart(run.masterIndexFile), files::fileNamePart(storedIndex));
         if (order == 'C' || order == 'D' || order == 'N' || order == 'A')
