@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindowStateChangeEvent>
 
 #include "app/app_strings.h"
 #include "services/build_number.h"
@@ -417,6 +418,15 @@ void CMainFrame::changeEvent(QEvent* event) {
                 doc->ChangeMeasuringSystem(*doc->programMeasuringSystem);
             }
         }
+    }
+    // The viewer's frame holds no view of its own during a run (its preview
+    // is a window of its own): restored by the user while the run keeps it
+    // minimised, it goes back to the minimised state.
+    if (event->type() == QEvent::WindowStateChange && app_.kind.viewer() && runActive && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, this, [this] {
+            if (runActive && !isMinimized()) showMinimized();
+        });
     }
     QMainWindow::changeEvent(event);
 }

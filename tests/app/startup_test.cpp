@@ -361,6 +361,31 @@ TEST(StartUp, ViewerFrameStaysMinimisedUnderARunsDialog) {
     EXPECT_EQ(minimised, std::vector<bool>{true});
 }
 
+// During a run the viewer's minimised frame, restored by the user (the
+// window manager's restore), goes back to the minimised state; the
+// designer's frame stays as restored.
+TEST(StartUp, ViewerFrameCannotBeRestoredDuringARun) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    auto restored = [](CMainFrame& frame) {
+        frame.runActive = true;
+        frame.showMinimized();
+        QApplication::processEvents();
+        frame.showNormal();
+        QApplication::processEvents();
+        frame.runActive = false;
+        return !frame.isMinimized();
+    };
+    CKzApp viewer({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    {
+        CMainFrame frame(viewer);
+        EXPECT_FALSE(restored(frame));
+    }
+    CKzApp designer({}, folder.binFolder());
+    ASSERT_TRUE(designer.InitInstance({"/G"}));
+    EXPECT_TRUE(restored(*designer.mainFrame()));
+}
+
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     kz::test::TempDir dir;
     const std::string exe = (kz::test::buildDir() / "bin" / "kzd").string();
