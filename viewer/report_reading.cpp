@@ -129,7 +129,13 @@ int resolveOverridePath(std::string* result, std::string_view source, std::strin
     const auto existing = files::findExisting(o);
     if (files::hasDrive(o) && o.size() == 2) folder = true;
     if (folder || (existing && files::isDirectory(*existing))) {
-        if (folder && !existing && !(files::hasDrive(o) && o.size() == 2)) return -1;
+        if (folder && !existing && !(files::hasDrive(o) && o.size() == 2)) {
+            // A folder that is not there: the path it would give, so that the
+            // message of the missing table names it.
+            std::string missing = files::joinPath(o, files::fileNamePart(source));
+            if (missing.size() <= kPathLimit) *result = std::move(missing);
+            return -1;
+        }
         std::string path = existing ? existing->string() : o;
         path = files::joinPath(path, files::fileNamePart(source));
         if (path.size() > kPathLimit) return -2;
