@@ -386,6 +386,39 @@ TEST(StartUp, ViewerFrameCannotBeRestoredDuringARun) {
     EXPECT_TRUE(restored(*designer.mainFrame()));
 }
 
+// The scope prompt of a run over a descending index tag starts from the
+// end of the table: its first radio button reads "&End of Table".
+TEST(StartUp, ViewerScopePromptOverADescendingTag) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    kz::test::ProgramFolder folder;
+    const auto data = folder.root / "EXAMPLE";
+    for (const char* ext : {".DBF", ".CDX", ".FPT"})
+        std::filesystem::copy_file(kz::test::sharedFixture(std::string("xbase/codebase/DATA/EXAMPLE") + ext),
+                                   data.string() + ext);
+    kz::test::writeFile(folder.root / "e.spt",
+                        "[Report]\nMasterTable=" + data.string() + ".DBF\n[Record]\nCharField=L_NAME,F,0\n");
+    const auto report = folder.root / "e.kzd";
+    ASSERT_EQ(std::system(("'" + (kz::test::buildDir() / "bin" / "kzsample").string() + "' '" +
+                           (folder.root / "e.spt").string() + "' '" + report.string() + "' > /dev/null")
+                              .c_str()),
+              0);
+    const auto keys = folder.root / "scope.txt";
+    kz::test::writeFile(keys, "RI_REPORT=" + report.string() +
+                                  "\nRI_PRINTER=D\nRI_SCOPE=?\nRI_MINDEX=" + data.string() + ".CDX,N,CLASS_LIST\n");
+    TestHook hook;
+    std::vector<std::string> labels;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        labels = {h.itemText(203), h.itemText(208)};
+        return kz::kIdDlgCancel;
+    });
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/O" + (folder.root / "status.out").string(), "/T" + keys.string()}));
+    app.RunViewer();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DSCOPE");
+    EXPECT_EQ(labels, (std::vector<std::string>{"&End of Table", "&Beginning of Table"}));
+}
+
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     kz::test::TempDir dir;
     const std::string exe = (kz::test::buildDir() / "bin" / "kzd").string();
