@@ -393,6 +393,10 @@ MasterTableSettings DocumentReportService::masterTableSettings() {
     m.hasIndex = !c.index.path.empty() && static_cast<unsigned char>(c.index.path[0]) != 0xFF;
     m.keyType = static_cast<char>(c.index.keyType);
     m.datePicture = c.formats.shortDate;
+    // The order is the open master index's own (a descending tag swaps the
+    // ends of the prompt).
+    if (CKzComposite* model = doc_.reportOpen ? doc_.RecordModel() : nullptr)
+        m.descending = m.hasIndex && model->source().indexDescending(0);
     if (m.keyType == 'N') {
         m.lowScope = c.scope.lowText;
         m.highScope = c.scope.highText;
