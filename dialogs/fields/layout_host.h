@@ -41,8 +41,8 @@ public:
     // The main window's status-bar prompt while a dialog asks something
     // (empty gives the line back).
     virtual void showPrompt(std::string_view /*text*/) {}
-    // The status bar's prompt of the field a modeless list selected (-1:
-    // none, the layout's own prompt); modal dialogs leave the bar alone.
+    // The status bar's prompt of the field a list selected (-1: none, the
+    // prompt cleared).
     virtual void showFieldPrompt(int /*field*/) {}
 };
 
