@@ -92,6 +92,14 @@ void CalculationLayout::definitionsChanged() {
     if (design::DesignView* view = frame_.DesignView()) view->session().rebuild();
 }
 
+void CalculationLayout::definitionsRemoved() {
+    design::DesignView* view = frame_.DesignView();
+    if (!view) return;
+    view->session().deselectAll();
+    view->session().clearCurrent();
+    view->session().rebuild();
+}
+
 bool CalculationLayout::acceptsDropAt(int x, int y) const {
     design::DesignView* view = frame_.DesignView();
     if (!view || !view->isVisible()) return false;

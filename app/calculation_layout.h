@@ -20,6 +20,7 @@ public:
     std::vector<int> selectedFields() const override;
     bool placeTotals(int band, const std::vector<std::pair<int, int>>& totalsAndSources) override;
     void definitionsChanged() override;
+    void definitionsRemoved() override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
     void trackFieldDrag(int x, int y) override;

@@ -27,6 +27,10 @@ public:
     }
     // Definitions were made, changed or removed: the layout follows.
     virtual void definitionsChanged() {}
+    // Definitions were deleted: the fields after them moved up, so nothing
+    // stays selected or current under an index that now names another
+    // field; then the layout follows.
+    virtual void definitionsRemoved() { definitionsChanged(); }
     // Whether a point of the screen (global pixels) lies on the layout.
     virtual bool acceptsDropAt(int /*x*/, int /*y*/) const { return false; }
     // While a field is dragged outside its dialog the edit cursor's band

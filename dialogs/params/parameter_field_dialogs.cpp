@@ -282,8 +282,9 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
         fields::QtCalcPrompts prompts(raw);
         if (!list.remove(row, prompts)) return;
         changed = true;
-        // Its placements leave the layout with it, not when the list closes.
-        layout.definitionsChanged();
+        // Its placements leave the layout with it, not when the list closes,
+        // and nothing of it stays selected.
+        layout.definitionsRemoved();
         refresh(row);
         if (list.count() == 0) item<QPushButton>(raw, fields::kIdCancel)->setFocus();
     });

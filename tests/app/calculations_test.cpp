@@ -567,6 +567,38 @@ TEST_F(Calculations, ThePalettesSelectedFieldShowsItsPromptOnTheStatusBar) {
     palette->hide();
 }
 
+// A placed total deleted in its list leaves the layout at once, not when
+// the list closes, and takes its selection with it.
+TEST_F(Calculations, ADeletedTotalLeavesTheLayoutWhileItsListIsOpen) {
+    kz::design::DesignSession& session = view->session();
+    const int grandQty = model->GetFieldIndex(model->FindFieldByName("GrandQty"));
+    const int at = session.layout().find({kz::design::Source::Field, grandQty});
+    ASSERT_GE(at, 0);
+    session.deselectAll();
+    session.select(at, true);  // the list's current line
+    session.makeCurrent(at);
+    // The fields after it move up one index: it is counted as gone, and
+    // its selection does not pass to the field that takes its index.
+    const int objects = session.layout().count();
+    QString listed;
+    int objectsAfterDelete = -1, selectedAfterDelete = -1, currentAfterDelete = 0;
+    whenUp("DEdFldTOT", [&](QDialog* d) {
+        listed = item<QListWidget>(d, 401)->currentItem()->text();
+        click(d, 203);
+        objectsAfterDelete = session.layout().count();
+        selectedAfterDelete = session.selectedCount();
+        currentAfterDelete = session.current();
+        click(d, 2);
+    });
+    frame->commandAction(30710)->trigger();
+    EXPECT_EQ(listed, QStringLiteral("  GrandQty"));
+    EXPECT_EQ(model->FindFieldByName("GrandQty"), nullptr);
+    EXPECT_EQ(objectsAfterDelete, objects - 1);
+    EXPECT_EQ(selectedAfterDelete, 0);
+    EXPECT_EQ(currentAfterDelete, -1);
+    EXPECT_EQ(session.selectedCount(), 0);
+}
+
 // The field selected on the layout is the Total Fields list's current
 // line, and a new total from there starts on it.
 TEST_F(Calculations, TheFieldSelectedOnTheLayoutIsPreselected) {
