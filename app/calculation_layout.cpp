@@ -100,6 +100,10 @@ void CalculationLayout::definitionsRemoved() {
     view->session().rebuild();
 }
 
+void CalculationLayout::fieldsRenumbered(const std::vector<int>& newIndexOf) {
+    if (design::DesignView* view = frame_.DesignView()) view->session().renumberFields(newIndexOf);
+}
+
 bool CalculationLayout::acceptsDropAt(int x, int y) const {
     design::DesignView* view = frame_.DesignView();
     if (!view || !view->isVisible()) return false;

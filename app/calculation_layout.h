@@ -21,6 +21,7 @@ public:
     bool placeTotals(int band, const std::vector<std::pair<int, int>>& totalsAndSources) override;
     void definitionsChanged() override;
     void definitionsRemoved() override;
+    void fieldsRenumbered(const std::vector<int>& newIndexOf) override;
     bool acceptsDropAt(int x, int y) const override;
     bool dropField(int field, int x, int y) override;
     void trackFieldDrag(int x, int y) override;

@@ -31,6 +31,10 @@ public:
     // stays selected or current under an index that now names another
     // field; then the layout follows.
     virtual void definitionsRemoved() { definitionsChanged(); }
+    // Definitions were purged: what was selected or current follows its
+    // field to its new index (newIndexOf by old index, -1 for a field that
+    // is gone); then the layout follows.
+    virtual void fieldsRenumbered(const std::vector<int>& /*newIndexOf*/) { definitionsChanged(); }
     // Whether a point of the screen (global pixels) lies on the layout.
     virtual bool acceptsDropAt(int /*x*/, int /*y*/) const { return false; }
     // While a field is dragged outside its dialog the edit cursor's band

@@ -567,6 +567,47 @@ TEST_F(Calculations, ThePalettesSelectedFieldShowsItsPromptOnTheStatusBar) {
     palette->hide();
 }
 
+// A purge moves the fields after a purged one up an index: the field
+// selected on the layout stays the one selected, and the current one.
+TEST_F(Calculations, APurgeLeavesTheSelectionOnItsFields) {
+    auto define = [&](const char* name, const char* text) {
+        kz::expr::FieldDefinitionRequest req;
+        req.kind = kz::expr::DefCalculation;
+        req.name = name;
+        req.expression = text;
+        int affected = 0;
+        EXPECT_EQ(kz::expr::prepareFieldDefinition(*model, req, affected), 0) << name;
+        kz::expr::applyFieldDefinition(*model, req);
+        return model->GetFieldIndex(req.entry);
+    };
+    define("SPARE", "QTY + 1");
+    const int doubled = define("DOUBLED", "QTY * 2");
+    const int tripled = define("TRIPLED", "QTY * 3");
+    kz::design::DesignSession& session = view->session();
+    session.setCursor(0, 30 * session.layout().columnWidth());
+    ASSERT_GE(session.insertFieldAtCursor(doubled), 0);
+    session.setCursor(0, 50 * session.layout().columnWidth());
+    ASSERT_GE(session.insertFieldAtCursor(tripled), 0);
+    session.deselectAll();
+    const int at = session.layout().find({kz::design::Source::Field, doubled});
+    session.select(at, true);
+    session.makeCurrent(at);
+    whenUp("DPurge", [&](QDialog* d) {
+        QTest::mouseClick(item<QCheckBox>(d, 200), Qt::LeftButton, {},
+                          QPoint(6, item<QCheckBox>(d, 200)->height() / 2));
+        kz::test::whenOver(d, [](QDialog* c) { click(c, 1); });
+        click(d, 1);
+    });
+    frame->commandAction(30730)->trigger();
+    ASSERT_EQ(model->FindFieldByName("SPARE"), nullptr);
+    const auto nameOf = [&](int object) {
+        return object < 0 ? std::string() : model->GetFieldEntry(session.layout().object(object).ref.index)->name;
+    };
+    EXPECT_EQ(session.selectedCount(), 1);
+    EXPECT_EQ(nameOf(session.firstSelected()), "DOUBLED");
+    EXPECT_EQ(nameOf(session.current()), "DOUBLED");
+}
+
 // A placed total deleted in its list leaves the layout at once, not when
 // the list closes, and takes its selection with it.
 TEST_F(Calculations, ADeletedTotalLeavesTheLayoutWhileItsListIsOpen) {
