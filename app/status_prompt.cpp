@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "services/settings.h"
 #include "services/text_helpers.h"
 
 namespace kz {
@@ -138,6 +139,16 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
     case PromptObject::Kind::None: break;
     }
     return {};
+}
+
+std::string fieldListPrompt(const CKzDoc& doc, CKzComposite& model, int field, const UiSettings& ui) {
+    if (field < 0) return {};
+    PromptOptions options;
+    options.viewHasFocus = false;
+    options.fieldListComments = ui.fieldLists == 1;
+    options.showCalcComment = ui.showCalcComment != 0;
+    const std::string text = objectPrompt(doc, model, {PromptObject::Kind::Field, field}, options);
+    return text.substr(0, std::min(text.size(), kPromptChars));
 }
 
 std::optional<std::string> printWhenPrompt(const CKzDoc& doc, CKzComposite& model, const std::vector<int>& lines) {
