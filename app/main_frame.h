@@ -133,8 +133,7 @@ public:
     // selection, edit cursor and what Undo puts back; the recent-file
     // list, the bars and the title follow.
     void ReportSaved();
-    // The position pane and the prompt from the current object: its place
-    // and size in the report's measure.
+    // The position pane: the edit cursor's band line and column.
     void UpdateObjectPanes();
     QString statusPaneText(int pane) const;
 

@@ -250,8 +250,10 @@ TEST_F(DesignViewFormat, PropertiesIsOfferedForASelectionOneSheetEdits) {
 }
 
 // A click on a field already selected makes it the cursor's object again;
-// it stays selected when Ctrl+Home or Ctrl+End takes the cursor off it,
-// but the prompt no longer describes it.
+// it stays selected when a cursor key takes the cursor off it, but the
+// prompt no longer describes it: with no current object the pane is empty
+// (no size of the selection is left there), and stays so once Esc
+// deselects.
 TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
     const int i = selectFirstField();
     ASSERT_GE(i, 0);
@@ -259,18 +261,25 @@ TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     const kz::design::Rect r = object(i).rect;
-    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Down, {}}};
+    for (const auto& k : keys) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->toViewport((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         ASSERT_EQ(view->session().current(), i);
         frame->UpdateCommandStates();
-        const QString described = frame->statusPaneText(0);
-        ASSERT_FALSE(described.isEmpty());
-        QTest::keyClick(view, key, Qt::ControlModifier);
+        ASSERT_FALSE(frame->statusPaneText(0).isEmpty());
+        QTest::keyClick(view, k.key, k.modifiers);
         frame->UpdateCommandStates();
         EXPECT_TRUE(view->session().isSelected(i));
-        EXPECT_NE(frame->statusPaneText(0), described) << described.toStdString();
+        EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << k.key << " " << frame->statusPaneText(0).toStdString();
     }
+    QTest::keyClick(view, Qt::Key_Escape);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(view->session().isSelected(i));
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
 }
 
 TEST_F(DesignViewFormat, CursorKeysLeaveTheObjectAndThePaneReadsTheCursor) {
