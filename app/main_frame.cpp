@@ -245,6 +245,7 @@ void CMainFrame::ShowDesignView() {
         struct FramePrompt : design::StatusPrompt {
             CMainFrame* frame = nullptr;
             void showPrompt(const std::string& text) override { frame->SetStatusText(ui::toQt(text)); }
+            void refreshPrompt() override { frame->UpdatePrompt(); }
         };
         auto prompt = std::make_unique<FramePrompt>();
         prompt->frame = this;

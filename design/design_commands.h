@@ -105,6 +105,8 @@ class StatusPrompt {
 public:
     virtual ~StatusPrompt() = default;
     virtual void showPrompt(const std::string& /*text*/) {}
+    // A keyboard gesture ended: the line describes what is current again.
+    virtual void refreshPrompt() {}
 };
 StatusPrompt& noStatusPrompt();
 

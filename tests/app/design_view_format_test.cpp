@@ -338,6 +338,31 @@ TEST_F(DesignViewFormat, AKeyInTheLastColumnStartsNoText) {
     EXPECT_EQ(doc->textObjects.size(), texts + 1);
 }
 
+// Move Fields (F7) asks for the cursor keys in the prompt, which stays
+// while the keys move the field; Enter ends the move and the prompt
+// describes the field again.
+TEST_F(DesignViewFormat, TheMovePromptStaysUntilTheMoveEnds) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_GE(selectFirstField(), 0);
+    frame->SelectionChanged();
+    const QString described = frame->statusPaneText(0);
+    ASSERT_FALSE(described.isEmpty());
+    const std::string moving = "MOVE: Position fields with cursor keys. Press Enter when done";
+    QTest::keyClick(view, Qt::Key_F7);
+    ASSERT_TRUE(view->session().inKeyboardMove());
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), moving);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}) {
+        QTest::keyClick(view, key);
+        frame->UpdateCommandStates();
+        EXPECT_EQ(frame->statusPaneText(0).toStdString(), moving) << key;
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->session().inKeyboardMove());
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), described.toStdString());
+}
+
 // Text typed on the layout and entered: the prompt describes the new text
 // object, as it describes any current object.
 TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {
