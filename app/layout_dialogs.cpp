@@ -389,7 +389,7 @@ void LayoutDialogs::showFieldPrompt(int field) {
     options.fieldListComments = ui && ui->fieldLists == 1;
     options.showCalcComment = ui && ui->showCalcComment != 0;
     const std::string text = objectPrompt(*doc, *model, {PromptObject::Kind::Field, field}, options);
-    prompt->showPrompt(text.substr(0, std::min(text.size(), kPromptChars)));
+    prompt->showDescription(text.substr(0, std::min(text.size(), kPromptChars)));
 }
 
 void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }

@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <algorithm>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -361,6 +364,42 @@ TEST_F(DesignViewFormat, TheMovePromptStaysUntilTheMoveEnds) {
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_FALSE(view->session().inKeyboardMove());
     EXPECT_EQ(frame->statusPaneText(0).toStdString(), described.toStdString());
+}
+
+// The Insert Field palette describes the field chosen in its list. Left
+// open, it takes nothing from the prompts of the commands that run beside
+// it, and its description goes once the layout has nothing current.
+TEST_F(DesignViewFormat, AnOpenPaletteLeavesThePromptToTheLayout) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    trigger(kz::design::kCmdInsertField);
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Insert Field") palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    auto* list = palette->findChild<QListWidget*>("id400");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int i = 0; i < list->count() && row < 0; ++i)
+        if (list->item(i)->text().contains("QTY")) row = i;
+    ASSERT_GE(row, 0);
+    list->setCurrentRow(row);
+    EXPECT_TRUE(frame->statusPaneText(0).startsWith("QTY:")) << frame->statusPaneText(0).toStdString();
+
+    trigger(kz::design::kCmdInsertBox);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Draw box.  Release button when done.");
+    QTest::keyClick(view, Qt::Key_Escape);
+    list->setCurrentRow(row == 1 ? 2 : 1);
+    // A click on the layout where nothing is: no field of the palette's is
+    // described any more.
+    const auto& layout = view->session().layout();
+    const int x = view->toLayout(QPoint(view->viewport()->width() - 5, 0)).x();
+    const int y = (layout.lineTop(0) + layout.lineBottom(0)) / 2;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(x, y));
+    ASSERT_EQ(view->currentObject().kind, kz::PromptObject::Kind::None);
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
+    palette->hide();
 }
 
 // Text typed on the layout and entered: the prompt describes the new text
