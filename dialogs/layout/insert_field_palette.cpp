@@ -144,7 +144,12 @@ bool InsertFieldPalette::insertSelected() {
 bool InsertFieldPalette::eventFilter(QObject* watched, QEvent* event) {
     // The type first: comparing with the guarded dialog casts to it, which
     // is wrong for the events a half-destroyed window still sends.
-    if (event->type() == QEvent::WindowActivate && watched == dialog_) placer_.paletteActivated();
+    // Activated, the palette ends what the layout was doing and describes
+    // its field.
+    if (event->type() == QEvent::WindowActivate && watched == dialog_) {
+        placer_.paletteActivated();
+        placer_.showFieldPrompt(list_.selectedFieldIndex());
+    }
     if (event->type() == QEvent::MouseButtonDblClick && watched == listViewport_ && list_.noFieldSelected()) {
         insertSelected();
         return true;

@@ -368,7 +368,8 @@ TEST_F(DesignViewFormat, TheMovePromptStaysUntilTheMoveEnds) {
 
 // The Insert Field palette describes the field chosen in its list. Left
 // open, it takes nothing from the prompts of the commands that run beside
-// it, and its description goes once the layout has nothing current.
+// it, and its description goes once the layout has nothing current; it
+// comes back when the palette is activated.
 TEST_F(DesignViewFormat, AnOpenPaletteLeavesThePromptToTheLayout) {
     frame->show();
     frame->activateWindow();
@@ -393,12 +394,20 @@ TEST_F(DesignViewFormat, AnOpenPaletteLeavesThePromptToTheLayout) {
     list->setCurrentRow(row == 1 ? 2 : 1);
     // A click on the layout where nothing is: no field of the palette's is
     // described any more.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     const auto& layout = view->session().layout();
     const int x = view->toLayout(QPoint(view->viewport()->width() - 5, 0)).x();
     const int y = (layout.lineTop(0) + layout.lineBottom(0)) / 2;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(x, y));
     ASSERT_EQ(view->currentObject().kind, kz::PromptObject::Kind::None);
     EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
+    // The palette activated again describes the field its list shows.
+    // (The offscreen platform does not move the activation to a tool window
+    // of an active frame: the event the window system sends is sent here.)
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(palette, &activate);
+    EXPECT_FALSE(frame->statusPaneText(0).isEmpty());
     palette->hide();
 }
 
