@@ -397,6 +397,7 @@ void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }
 void LayoutDialogs::paletteActivated() {
     if (!view) return;
     view->typing().commit();
+    view->commands().endLineMarking();
     view->commands().endKeyboardMove();
 }
 

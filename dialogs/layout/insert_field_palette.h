@@ -27,7 +27,7 @@ namespace kz::layout {
 // What the palette asks of the layout: a field placed at the edit cursor
 // (false when it could not be), a field dropped at a point of the screen
 // (LayoutHost), and the palette's activation, which ends a text typed in
-// place or a keyboard move first.
+// place, a marking of band lines or a keyboard move first.
 class FieldPlacer : public fields::LayoutHost {
 public:
     virtual bool insertAtCursor(int /*field*/) { return false; }

@@ -411,6 +411,29 @@ TEST_F(DesignViewFormat, AnOpenPaletteLeavesThePromptToTheLayout) {
     palette->hide();
 }
 
+// Band lines marked with the keys: the palette's activation ends the
+// marking, as a keyboard move or a text typed in place.
+TEST_F(DesignViewFormat, ThePalettesActivationEndsTheMarkingOfLines) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    trigger(kz::design::kCmdInsertField);
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Insert Field") palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
+    ASSERT_TRUE(view->commands().markingLines());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(palette, &activate);
+    EXPECT_FALSE(view->commands().markingLines());
+    EXPECT_NE(frame->statusPaneText(0).toStdString(), "Mark lines with cursor keys. Press Enter when done");
+    palette->hide();
+}
+
 // Text typed on the layout and entered: the prompt describes the new text
 // object, as it describes any current object.
 TEST_F(DesignViewFormat, ATypedTextIsDescribedOnceEntered) {
