@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/main_frame.h"
+#include "app/status_prompt.h"
 #include "design/view/design_view.h"
 #include "design/view/text_typing.h"
 #include "dialogs/fields/auto_total.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/text.h"
 #include "run/field_values.h"
 #include "run/pass/run_from_document.h"
+#include "services/settings.h"
 
 namespace kz {
 
@@ -90,6 +92,18 @@ void CalculationLayout::definitionsChanged() {
     if (design::DesignView* view = frame_.DesignView()) view->session().rebuild();
 }
 
+void CalculationLayout::definitionsRemoved() {
+    design::DesignView* view = frame_.DesignView();
+    if (!view) return;
+    view->session().deselectAll();
+    view->session().clearCurrent();
+    view->session().rebuild();
+}
+
+void CalculationLayout::fieldsRenumbered(const std::vector<int>& newIndexOf) {
+    if (design::DesignView* view = frame_.DesignView()) view->session().renumberFields(newIndexOf);
+}
+
 bool CalculationLayout::acceptsDropAt(int x, int y) const {
     design::DesignView* view = frame_.DesignView();
     if (!view || !view->isVisible()) return false;
@@ -142,5 +156,14 @@ bool CalculationLayout::insertFieldAtCursor(int field, int width) {
 }
 
 void CalculationLayout::showPrompt(std::string_view text) { frame_.SetStatusText(ui::toQt(text)); }
+
+void CalculationLayout::showFieldPrompt(int field) {
+    design::DesignView* view = frame_.DesignView();
+    CKzDoc* doc = view ? &view->session().document() : nullptr;
+    CKzComposite* model = doc ? doc->RecordModel() : nullptr;
+    UiSettings plain;  // without settings: a calculation shows its expression
+    plain.showCalcComment = 0;
+    showPrompt(model ? fieldListPrompt(*doc, *model, field, ui_ ? *ui_ : plain) : std::string());
+}
 
 }  // namespace kz

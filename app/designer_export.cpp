@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <functional>
 
 #include "app/designer_run_lock.h"
+#include "app/printing_dialog.h"
 #include "app/record_model_setup.h"
 #include "app/status_prompt.h"
 #include "chart/report_charts.h"
@@ -32,6 +34,7 @@
 #include "platform/strings/message_text.h"
 #include "services/settings_file.h"
 #include "services/doc_settings.h"
+#include "viewer/printing_progress.h"
 
 namespace kz {
 
@@ -79,6 +82,46 @@ void deliver(CKzDoc& doc, CKzExport& x, const DocSettings& settings) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::toNativePath(path).string())));
 }
 
+// The designer's export host: while the pass runs the "Printing" dialog
+// shows where the export goes and how far it got, and its Cancel stops the
+// run at its next test (a long export is no longer one the user must wait
+// out).
+class DesignerExportHost : public LibraryExportHost, private run::PageJobEvents {
+public:
+    DesignerExportHost(CKzDoc& doc, DocSettings& settings, CKzExport& x)
+        : LibraryExportHost(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs()),
+          doc_(doc),
+          x_(x),
+          printing_(nullptr, false) {
+        pages = this;
+    }
+    void runStarting() override {
+        viewer::PrintingRequest shown;
+        shown.reportName = doc_.reportName;
+        shown.exportRun = true;
+        shown.exportType = x_.exportType;
+        shown.exportPath = x_.OutputFileName();
+        printing_.open(viewer::printingTexts(shown));
+    }
+    void runEnded() override { printing_.close(); }
+    int checkCancel() override {
+        if (printing_.cancelled()) return run::kCancelled;
+        return LibraryExportHost::checkCancel();
+    }
+
+private:
+    void pageNumber(int page) override {
+        if (page > 0) printing_.pageNumber(static_cast<unsigned long>(page));
+    }
+    void recordsProcessed(int records) override {
+        if (records >= 0) printing_.recordsProcessed(static_cast<unsigned long>(records));
+    }
+
+    CKzDoc& doc_;
+    CKzExport& x_;
+    PrintingDialog printing_;
+};
+
 // An export of the designer: the parameters asked as before a print (those
 // that keep their design default take it back when the export is over), the
 // report held for the run, and the export host as every designer export
@@ -96,7 +139,7 @@ int designerExportRun(CKzDoc& doc, DocSettings& settings, CKzExport& x, ExportRu
     }
     const DesignerRunLock lock(doc, DesignerRunLock::Kind::Run);
     gdi::EmbeddedItemCache embedded;
-    LibraryExportHost host(doc, settings.libraries(), false, &gdi::ImageStore::driverFuncs());
+    DesignerExportHost host(doc, settings, x);
     host.charts = &chart::reportChartsMaker();
     host.pictures = &gdi::ImageStore::instance();
     host.embedded = &embedded;
@@ -159,6 +202,21 @@ private:
     DocSettings& settings_;
 };
 
+}  // namespace
+
+void addSettingsExportEntries(doc::ExportEntries& entries, const DocSettings& settings) {
+    const SettingsFile ini(settings.libraries().settingsFile());
+    for (int i = 1;; ++i) {
+        const std::string value = ini.getString("Export", "Export" + std::to_string(i), "", 1024);
+        if (value.empty()) break;
+        const std::size_t comma = value.find(',');
+        const std::string library = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+        entries.AddExportEntry(value.substr(0, comma), library.c_str());
+    }
+}
+
+namespace {
+
 // The designer's answers to the type dialog. The export entries are the
 // report's own and those the settings file lists ([Export] Export1, ...:
 // a name, a comma, the library text); they go back into the report only
@@ -172,14 +230,7 @@ public:
           runner_(doc, settings),
           entries_(*doc.RecordModel(), runner_) {
         entries_.loadStored(doc.Content().exportEntries);
-        const SettingsFile ini(settings.libraries().settingsFile());
-        for (int i = 1;; ++i) {
-            const std::string value = ini.getString("Export", "Export" + std::to_string(i), "", 1024);
-            if (value.empty()) break;
-            const std::size_t comma = value.find(',');
-            const std::string library = comma == std::string::npos ? std::string() : value.substr(comma + 1);
-            entries_.AddExportEntry(value.substr(0, comma), library.c_str());
-        }
+        addSettingsExportEntries(entries_, settings);
     }
     ~DesignerExportDialogs() override {
         if (runner_.changed) entries_.store(doc_.Content().exportEntries);

@@ -183,7 +183,7 @@ void CMainFrame::BuildMenusAndBars() {
                                                        [this]() -> SelectionFormat& { return selectionFormat(); });
     frameCommands_ = std::make_unique<FrameCommands>(*this);
     runGate_ = std::make_unique<RunGate>(*this);
-    calculationLayout_ = std::make_unique<CalculationLayout>(*this);
+    calculationLayout_ = std::make_unique<CalculationLayout>(*this, &app_.settings().ui);
     calculationCommands_ = std::make_unique<fields::CalculationCommands>([this] { return app_.document(); },
                                                                          app_.settings().ui, this, *calculationLayout_);
     chartCommands_ = std::make_unique<ChartCommands>(this, app_.settings());

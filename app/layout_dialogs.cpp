@@ -380,16 +380,10 @@ void LayoutDialogs::trackFieldDrag(int x, int y) { dragCursor_.follow(view, x, y
 void LayoutDialogs::showFieldPrompt(int field) {
     CKzDoc* doc = view ? &view->session().document() : nullptr;
     CKzComposite* model = doc ? doc->RecordModel() : nullptr;
-    if (!model || field < 0) {
-        prompt->showPrompt({});
-        return;
-    }
-    PromptOptions options;
-    options.viewHasFocus = false;
-    options.fieldListComments = ui && ui->fieldLists == 1;
-    options.showCalcComment = ui && ui->showCalcComment != 0;
-    const std::string text = objectPrompt(*doc, *model, {PromptObject::Kind::Field, field}, options);
-    prompt->showDescription(text.substr(0, std::min(text.size(), kPromptChars)));
+    UiSettings plain;  // without settings: a calculation shows its expression
+    plain.showCalcComment = 0;
+    // Held as a description: gone once the layout has nothing current.
+    prompt->showDescription(model ? fieldListPrompt(*doc, *model, field, ui ? *ui : plain) : std::string());
 }
 
 void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }

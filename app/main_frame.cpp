@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindowStateChangeEvent>
 
 #include "app/app_strings.h"
 #include "services/build_number.h"
@@ -109,13 +110,15 @@ CMainFrame::CMainFrame(CKzApp& app) : app_(app) {
         connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &CMainFrame::FontsChanged);
     }
 
-    // A modal dialog marks the frame busy, and a minimised frame comes back
-    // so that the dialog is seen.
+    // A modal dialog marks the frame busy, and the designer's minimised
+    // frame comes back so that the dialog is seen. The viewers' frame stays
+    // minimised: a run shows only its dialogs, never the empty frame.
     // No box may hide behind the top-most title screen: it closes first.
-    kz::setModalHooks({[this] {
+    const bool viewer = app.kind.viewer();
+    kz::setModalHooks({[this, viewer] {
                            ShowSplash(false);
                            modeWord |= kModeModal;
-                           if (isMinimized()) showNormal();
+                           if (isMinimized() && !viewer) showNormal();
                        },
                        [this] { modeWord &= ~kModeModal; }});
     kz::setFrameWindowPresent(true);
@@ -422,6 +425,15 @@ void CMainFrame::changeEvent(QEvent* event) {
                 doc->ChangeMeasuringSystem(*doc->programMeasuringSystem);
             }
         }
+    }
+    // The viewer's frame holds no view of its own during a run (its preview
+    // is a window of its own): restored by the user while the run keeps it
+    // minimised, it goes back to the minimised state.
+    if (event->type() == QEvent::WindowStateChange && app_.kind.viewer() && runActive && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, this, [this] {
+            if (runActive && !isMinimized()) showMinimized();
+        });
     }
     QMainWindow::changeEvent(event);
 }

@@ -70,7 +70,11 @@ bool PrintingDialog::open(const viewer::PrintingTexts& texts) {
         QObject::connect(dialog_, &QDialog::rejected, dialog_, [this] { cancelled_ = true; });
     } else {
         if (cancel) cancel->hide();
-        dialog_->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        // The window system keeps its own close box unless the flags are
+        // customised: title only, no system menu and no close box.
+        dialog_->setWindowFlags(
+            (dialog_->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+            ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint));
         guard_ = std::make_unique<NoEscape>();
         dialog_->installEventFilter(guard_.get());
     }

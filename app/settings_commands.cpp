@@ -88,16 +88,7 @@ void SettingsCommands::act(int id) {
 data::FieldPromptSink SettingsCommands::fieldPrompt(CKzDoc& doc) const {
     return [this, &doc](int field) {
         CKzComposite* model = doc.RecordModel();
-        std::string text;
-        if (model && field >= 0) {
-            // Described as a field list describes it: the view has not the focus.
-            PromptOptions options;
-            options.viewHasFocus = false;
-            options.fieldListComments = app_.settings().ui.fieldLists == 1;
-            options.showCalcComment = app_.settings().ui.showCalcComment != 0;
-            text = objectPrompt(doc, *model, {PromptObject::Kind::Field, field}, options);
-        }
-        frame_.SetStatusText(ui::toQt(text.substr(0, std::min(text.size(), kPromptChars))));
+        frame_.SetStatusText(ui::toQt(model ? fieldListPrompt(doc, *model, field, app_.settings().ui) : std::string()));
     };
 }
 

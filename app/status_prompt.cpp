@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "platform/strings/message_text.h"
+#include "services/settings.h"
 #include "services/text_helpers.h"
 
 namespace kz {
@@ -38,6 +39,13 @@ std::string unitText(const CKzDoc& doc) { return messageText(inches(doc) ? kStrI
 
 std::string sizeText(const CKzDoc& doc, int widthHundredths, int heightHundredths) {
     return measureText(doc, widthHundredths) + "W x " + measureText(doc, heightHundredths) + "H " + unitText(doc);
+}
+
+// A picture's stored size: hundredths of the report's unit already.
+std::string storedSizeText(const CKzDoc& doc, std::uint32_t width, std::uint32_t height) {
+    const char decimal = doc.Content().formats.decimal ? static_cast<char>(doc.Content().formats.decimal) : '.';
+    const auto text = [&](std::uint32_t v) { return formatFixed(std::min(v, 65535U), 2, decimal); };
+    return text(width) + "W x " + text(height) + "H " + unitText(doc);
 }
 
 int hundredthsOf(int pixels, int perInch) { return perInch > 0 ? (pixels * 100 + perInch / 2) / perInch : pixels; }
@@ -110,7 +118,7 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
         if (o.index < 0 || at >= doc.pictures.size()) return {};
         const doc::PictureObject& p = doc.pictures[at];
         return messageText(kStrPromptPicture) + ": " + std::string(files::fileNamePart(p.path)) + "  (" + band + ", " +
-               sizeText(doc, static_cast<int>(p.xinch), static_cast<int>(p.yinch)) + ")";
+               storedSizeText(doc, p.xinch, p.yinch) + ")";
     }
     case PromptObject::Kind::Chart: return messageText(kStrPromptChart) + " (" + band + ")";
     case PromptObject::Kind::Embedded:
@@ -131,6 +139,16 @@ std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObj
     case PromptObject::Kind::None: break;
     }
     return {};
+}
+
+std::string fieldListPrompt(const CKzDoc& doc, CKzComposite& model, int field, const UiSettings& ui) {
+    if (field < 0) return {};
+    PromptOptions options;
+    options.viewHasFocus = false;
+    options.fieldListComments = ui.fieldLists == 1;
+    options.showCalcComment = ui.showCalcComment != 0;
+    const std::string text = objectPrompt(doc, model, {PromptObject::Kind::Field, field}, options);
+    return text.substr(0, std::min(text.size(), kPromptChars));
 }
 
 std::optional<std::string> printWhenPrompt(const CKzDoc& doc, CKzComposite& model, const std::vector<int>& lines) {

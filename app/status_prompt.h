@@ -14,6 +14,7 @@ namespace kz {
 
 class CKzDoc;
 class CKzComposite;
+struct UiSettings;
 
 // The prompt pane holds at most this many characters.
 inline constexpr std::size_t kPromptChars = 100;
@@ -28,6 +29,11 @@ struct PromptOptions {
 // table no longer has. Empty for an object whose record is gone.
 std::string objectPrompt(const CKzDoc& doc, CKzComposite& model, const PromptObject& object,
                          const PromptOptions& options, bool* missing = nullptr);
+
+// A field chosen in a dialog's field list, described as the layout's
+// fields are while the view has not the focus, cut to the pane; empty for
+// no field (-1).
+std::string fieldListPrompt(const CKzDoc& doc, CKzComposite& model, int field, const UiSettings& ui);
 
 // ShowPrintWhenPrompt: "Print when FIELD is TRUE" when every selected band
 // line has the same condition field and the same print-when-false flag;

@@ -58,7 +58,8 @@ std::unique_ptr<viewer::ReportService> ViewerServiceProvider::makeReportService(
     service->setTandemOptions(std::move(tandem));
     service->setLibraries(&settings.libraries());
     service->setDelimitedValueSettings({settings.ui.csvKeepNumFormats != 0, settings.ui.csvKeepDateFormats});
-    service->setExportDialog([&settings](CKzExport& x) { return runViewerExportDialog(x, settings); });
+    service->setExportDialog(
+        [&settings](CKzExport& x, doc::ExportEntries& entries) { return runViewerExportDialog(x, settings, entries); });
     service->setSpecificationLines(&documentSpecification());
     return service;
 }

@@ -145,6 +145,10 @@ public:
     void makeCurrent(int index);
     // No object is current; the edit cursor stays where it is.
     void clearCurrent();
+    // Fields were deleted and the ones after them moved up (newIndexOf by
+    // old index, -1 for a field that is gone): the selection and the
+    // current object follow their fields; the layout is built again.
+    void renumberFields(const std::vector<int>& newIndexOf);
     // The first selected object in layout order, -1 when none.
     int firstSelected() const;
     // The object at the edit cursor (as Space selects it), -1 when none.

@@ -1,5 +1,10 @@
 // The selection of objects: a click, a rubber band, Tab and Select All.
 #include "design/design_session.h"
+
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "design/hit_test.h"
 
 namespace kz::design {
@@ -60,6 +65,23 @@ bool DesignSession::toggleObjectAt(int x, int y, bool clearFirst) {
 
 void DesignSession::clearCurrent() {
     currentRef_.reset();
+    observer_.selectionChanged();
+}
+
+void DesignSession::renumberFields(const std::vector<int>& newIndexOf) {
+    const auto moved = [&newIndexOf](ObjectRef r) -> std::optional<ObjectRef> {
+        if (r.source != Source::Field) return r;
+        if (r.index < 0 || r.index >= static_cast<int>(newIndexOf.size())) return std::nullopt;
+        r.index = newIndexOf[static_cast<std::size_t>(r.index)];
+        if (r.index < 0) return std::nullopt;
+        return r;
+    };
+    std::set<ObjectRef> kept;
+    for (const ObjectRef& r : selection_)
+        if (const auto m = moved(r)) kept.insert(*m);
+    selection_ = std::move(kept);
+    if (currentRef_) currentRef_ = moved(*currentRef_);
+    rebuild();
     observer_.selectionChanged();
 }
 

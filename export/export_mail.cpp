@@ -1,22 +1,12 @@
 #include "export/export_mail.h"
 
 #include "document/report_data.h"
+#include "export/viewer_page.h"
+#include "platform/codepage/codepage.h"
 #include "platform/files/path_names.h"
 #include "services/settings_file.h"
 
 namespace kz {
-
-namespace {
-
-// Every ".pdi" of the name replaced by ".html" (the page beside a viewer
-// file).
-std::string pageOf(std::string path) {
-    for (std::size_t at = path.find(".pdi"); at != std::string::npos; at = path.find(".pdi", at + 5))
-        path.replace(at, 4, ".html");
-    return path;
-}
-
-}  // namespace
 
 mail::TransportSettings mailTransportSettings(const SettingsFile& ini) {
     mail::TransportSettings s;
@@ -33,7 +23,10 @@ std::vector<mail::Attachment> exportAttachments(const std::string& path) {
         return mail::Attachment{files::toNativePath(p).string(), std::string(files::fileNamePart(p))};
     };
     std::vector<mail::Attachment> out{attachment(path)};
-    if (path.find(".pdi") != std::string::npos) out.push_back(attachment(pageOf(path)));
+    // The page is the one the viewer sheet wrote beside the file, named the
+    // same way (the extension's case does not matter).
+    if (codepage::lower(path).find(".pdi") != std::string::npos)
+        out.push_back(attachment(quickViewerPage(path).pageName));
     return out;
 }
 

@@ -127,6 +127,7 @@ int recordStyleExport(CKzExport& x, ExportRunHost& host, const drivers::DriverMo
     ps.format = format;
     RecordExportPass pass(layout, fields, facts, source, sink, ps, host, host.memos());
     sink.pass = &pass;
+    pass.counts = &host.pageEvents();
     x.selectedBandOnly = selectedBandOnly ? 1 : 0;
     const bool ran = pass.RunRecordExport();
     x.selectedBandOnly = 1;

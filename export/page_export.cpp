@@ -56,6 +56,7 @@ public:
         const int r = DriverPageOutput::endPage(visible);
         if (r >= 0 && visible && !events_.pageEnded(++pages_)) ctx_.abortRequested = 1;
         if (r >= 0 && visible && run) events_.pageNumber(run->pageNumber());
+        if (r >= 0 && run) events_.recordsProcessed(run->recordsPrinted());
         return r;
     }
     // The pages ended where they are seen, as the run status counts them.
@@ -248,6 +249,7 @@ PageExportResult runPageExport(const drivers::DriverModule& driver, const PageEx
         page.run = &report;
         result.runState = report.RunReport();
         page.run = nullptr;
+        s.events->recordsProcessed(report.recordsPrinted());
         if (parts && parts->message) result.message = parts->message;
         // A picture file that could not be drawn is said once the pages are
         // made: the export went on without it.

@@ -426,6 +426,7 @@ bool RecordExportPass::RecordExportPassOnce() {
         if (band == run::kRecord && runState_ == run::kRunning) ExportBandLines(band);
         if (runState_ != run::kRunning) break;
         ++recordsRead_;
+        if (recordsRead_ % 10 == 0) postCounts();
         for (run::RunGroupLevel& g : layout_.groups) g.runFlags = 0;
         breakFound_ = false;
         if (int state = host_.checkCancel(); state != run::kRunning) {
@@ -458,6 +459,12 @@ bool RecordExportPass::RecordExportPassOnce() {
     return true;
 }
 
+void RecordExportPass::postCounts() {
+    if (!counts) return;
+    counts->recordsProcessed(recordsRead_);
+    counts->pageNumber(linesWritten_);
+}
+
 bool RecordExportPass::RunRecordExport() {
     runState_ = run::kRunning;
     source_.attach(fields_);
@@ -471,6 +478,7 @@ bool RecordExportPass::RunRecordExport() {
         ok = RecordExportPassOnce();
     }
     if (!ok) return false;
+    if (recordsRead_ > 0) postCounts();
     if (recordsRead_ == 0 && runState_ == run::kRunning && linesWritten_ == 0) {
         host_.message(kStrNoRecordsFound, messageText(kStrNoRecordsFound));
         return false;

@@ -15,6 +15,7 @@
 
 #include "export/record_columns.h"
 #include "platform/drivers/kz_driver_abi.h"
+#include "run/job/page_job.h"
 #include "run/layout/run_layout.h"
 #include "run/pass/record_source.h"
 #include "run/pass/report_run.h"
@@ -89,6 +90,11 @@ public:
     // Its column description for the type.
     KzColumnInfo describeObject(int index) const;
 
+    // Hears of the counts the "Printing" dialog shows: the records read
+    // (every tenth, and once at the end) and, in the place of a page-style
+    // export's page, the lines exported. None by default.
+    run::PageJobEvents* counts = nullptr;
+
     int runState() const { return runState_; }
     int recordsRead() const { return recordsRead_; }
     int linesWritten() const { return linesWritten_; }
@@ -102,6 +108,7 @@ public:
 
 private:
     bool RecordExportPassOnce();
+    void postCounts();
     int ExportBandLines(int band);
     int ExportLineFields(int line, int band);
     bool fieldValue(const run::RunObject& o, int band, KzFieldValue& value, std::string& text);

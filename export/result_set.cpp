@@ -6,6 +6,7 @@
 #include "model/composite.h"
 #include "model/field_entry.h"
 #include "model/query_code.h"
+#include "run/pass/run_from_document.h"
 
 namespace kz {
 
@@ -35,8 +36,15 @@ bool resultSetFieldFilter(const CKzDoc& doc, const CKzComposite& model, int expo
     return namedInQuery(model, field);
 }
 
-std::vector<int> PlaceResultSetFields(const CKzDoc& doc, const CKzComposite& model, run::RunLayout& layout,
-                                      int exportType) {
+std::vector<int> PlaceResultSetFields(const CKzDoc& doc, CKzComposite& model, run::RunLayout& layout, int exportType) {
+    // The result set asks which fields the report uses now; the fields'
+    // marks are put back afterwards.
+    std::vector<std::uint32_t> marks;
+    if (exportType == 10) {
+        marks.reserve(model.fields.size());
+        for (const auto& f : model.fields) marks.push_back(f->fieldFlags);
+        run::markReportUsedFields(doc, model);
+    }
     std::vector<int> placed;
     std::set<int> shown;
     for (const run::RunObject& o : layout.objects)
@@ -56,6 +64,7 @@ std::vector<int> PlaceResultSetFields(const CKzDoc& doc, const CKzComposite& mod
         layout.objects.push_back(o);
         placed.push_back(i);
     }
+    for (std::size_t i = 0; i < marks.size(); ++i) model.fields[i]->fieldFlags = marks[i];
     if (!placed.empty()) layout.finish();
     return placed;
 }

@@ -24,8 +24,9 @@ bool resultSetFieldFilter(const CKzDoc& doc, const CKzComposite& model, int expo
 // PlaceResultSetFields: appends the missing fields (in field-list order, at
 // most kResultSetFieldsMax) on the line of the layout's last object, 100
 // pixels apart; answers their field indexes. Each field is written once:
-// a field some object already shows is not placed again.
-std::vector<int> PlaceResultSetFields(const CKzDoc& doc, const CKzComposite& model, run::RunLayout& layout,
-                                      int exportType);
+// a field some object already shows is not placed again. For the result
+// set the fields the report uses are found afresh (a field of the table
+// that nothing in the report names is not written).
+std::vector<int> PlaceResultSetFields(const CKzDoc& doc, CKzComposite& model, run::RunLayout& layout, int exportType);
 
 }  // namespace kz

@@ -77,13 +77,15 @@ QuickViewerPage quickViewerPage(std::string_view viewerFile) {
     const std::string lowered = codepage::lower(viewerFile);
     QuickViewerPage p;
     const std::size_t at = lowered.find(".pdi");
-    p.pageName = std::string(at == std::string::npos ? viewerFile : viewerFile.substr(0, at)) + ".html";
-    std::string address(files::fileNamePart(p.pageName));
-    for (std::size_t i; (i = codepage::lower(address).find(".html")) != std::string::npos;)
-        address.replace(i, 5, ".pdi");
-    p.text =
-        "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>" + linkTo(address) +
-        "</CENTER></BODY></HTML>";
+    const std::string_view stem = at == std::string::npos ? viewerFile : viewerFile.substr(0, at);
+    p.pageName = std::string(stem) + ".html";
+    // The link names the viewer file as it is written, its extension in
+    // the case the name has it ("Sales.PDI" is not "Sales.pdi" here).
+    const std::string address =
+        std::string(files::fileNamePart(stem)) +
+        std::string(at == std::string::npos ? std::string_view(".pdi") : viewerFile.substr(at, 4));
+    p.text = "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>" + linkTo(address) +
+             "</CENTER></BODY></HTML>";
     return p;
 }
 

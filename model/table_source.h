@@ -52,6 +52,8 @@ public:
     virtual bool hasIndex(int /*slotIndex*/) const { return false; }
     virtual int indexKeyLength(int /*slotIndex*/) const { return 0; }
     virtual char indexKeyType(int /*slotIndex*/) const { return 0; }
+    // Whether the slot's open index keeps its keys in descending order.
+    virtual bool indexDescending(int /*slotIndex*/) const { return false; }
     // Opens the index each slot names (indexPath, tagName) and does not hold open.
     virtual void reopenIndexes() {}
     // Closes a slot's index (its path stays with the slot).

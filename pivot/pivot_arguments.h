@@ -38,7 +38,7 @@ struct PivotArguments {
     std::int16_t columnFieldCount = 0;
     std::int16_t valueFieldCount = 0;
     DialogRect dialogRect;
-    std::string exportMode;  // "Detail" or "Summary"; changes nothing
+    std::string exportMode;  // "Detail" or "Summary" (the value columns are group totals)
     std::array<ValueFunction, kMaxValueFields> valueFunctions{};
     std::string actionCode;  // "P" print, "N" save under a name, "I" leave it open
     std::string saveAsName;

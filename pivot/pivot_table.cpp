@@ -2,6 +2,7 @@
 #include "pivot/pivot_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,25 @@ const SheetCell& cellAt(const SheetRow& row, std::size_t column) {
 
 std::size_t count(std::int16_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
+bool sameLetter(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// The two letters after the "x" with which the host names the group total
+// of each kind that a summary export writes.
+const char* totalSuffix(ValueFunction f) {
+    switch (f) {
+    case ValueFunction::Count: return "CT";
+    case ValueFunction::Sum: return "SM";
+    case ValueFunction::Average: return "AV";
+    case ValueFunction::Min: return "MN";
+    case ValueFunction::Max: return "MX";
+    case ValueFunction::StdDev: return "SD";
+    case ValueFunction::Var: return "VR";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 std::string valueCaption(ValueFunction f, const std::string& fieldName) {
@@ -141,6 +161,16 @@ std::string valueCaption(ValueFunction f, const std::string& fieldName) {
     case ValueFunction::Var: return "Var of " + fieldName;
     default: return "Count of " + fieldName;
     }
+}
+
+std::string summaryFieldName(ValueFunction f, const std::string& heading) {
+    const char* suffix = totalSuffix(f);
+    const std::size_t n = heading.size();
+    if (!suffix || n <= 3 || !sameLetter(heading[n - 3], 'x') || !sameLetter(heading[n - 2], suffix[0])) return heading;
+    // A taken name had its last letter replaced by a digit.
+    const char last = heading[n - 1];
+    if (!sameLetter(last, suffix[1]) && !std::isdigit(static_cast<unsigned char>(last))) return heading;
+    return heading.substr(0, n - 3);
 }
 
 void AddRecordsColumn(std::vector<SheetRow>& rows, PivotArguments& args) {
@@ -179,8 +209,13 @@ PivotTable BuildPivot(const std::vector<SheetRow>& rows, const PivotArguments& a
     const SheetRow headings = rows.empty() ? SheetRow{} : rows[0];
     for (std::size_t i = 0; i < r; ++i) t.rowFieldNames.push_back(headingText(headings, i));
     for (std::size_t i = 0; i < c; ++i) t.columnFieldNames.push_back(headingText(headings, r + i));
-    for (std::size_t i = 0; i < v; ++i)
-        t.valueCaptions.push_back(valueCaption(args.valueFunctions[i], headingText(headings, r + c + i)));
+    const bool summary = args.exportMode.size() == 7 &&
+                         std::equal(args.exportMode.begin(), args.exportMode.end(), "Summary", sameLetter);
+    for (std::size_t i = 0; i < v; ++i) {
+        const ValueFunction f = args.valueFunctions[i];
+        std::string name = headingText(headings, r + c + i);
+        t.valueCaptions.push_back(valueCaption(f, summary ? summaryFieldName(f, name) : name));
+    }
 
     using Key = std::vector<SheetCell>;
     std::map<Key, std::size_t, KeyLess> rowIndex, columnIndex;

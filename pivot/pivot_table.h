@@ -31,6 +31,12 @@ struct PivotTable {
 // The heading a spreadsheet gives a value field ("Sum of " + name).
 std::string valueCaption(ValueFunction f, const std::string& fieldName);
 
+// A summary export's value column holds the host's group total of a field,
+// named after it with "x" and two letters of the total's kind ("AMOUNTxMX",
+// or "AMOUNTxM0" when that name was taken): the field's own name, for the
+// value's caption. Any other heading is given back as it is.
+std::string summaryFieldName(ValueFunction f, const std::string& heading);
+
 // What the command line asks of the data that the data does not have: row,
 // column and value fields past its last column ("The exported data has 3
 // columns; 2 row, 1 column and 2 value fields need 5"); empty when it has

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/path_names.h"
 
 namespace kz::viewer {
@@ -170,7 +171,11 @@ AliasKey parseAliasOverride(std::string_view value) {
     if (table.size() > 260) return refuse();
     if (hasNonBlank(table)) {
         k.value.table = std::string(trimBlanks(table));
-        if (files::extensionPart(k.value.table).empty()) k.value.table += ".DBF";
+        // A folder (or drive) keeps the report's own table file name, taken
+        // from there when the report is read: it gets no extension.
+        const char last = k.value.table.back();
+        const bool folder = files::isSeparator(last) || last == ':' || files::isDirectory(k.value.table);
+        if (!folder && files::extensionPart(k.value.table).empty()) k.value.table += ".DBF";
     }
     if (comma == std::string_view::npos) {
         if (!hasNonBlank(table)) return refuse();

@@ -14,10 +14,12 @@
 #include "export/export_types.h"
 #include "export/kz_export.h"
 #include "export/library_export_host.h"
+#include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/strings/message_text.h"
 #include "viewer/document_report_service.h"
 #include "viewer/printing_progress.h"
+#include "viewer/viewer_export_runner.h"
 #include "viewer/viewer_strings.h"
 
 namespace kz::viewer {
@@ -62,8 +64,19 @@ OutputEnd DocumentReportService::exportReport(int exportType, bool withDialog, c
     }
     if (!request.outputFile.empty()) x->SetOutputFileName(request.outputFile);
     // The export dialog chooses the type and its options; closed without
-    // exporting, the run ends as cancelled.
-    if (withDialog && exportDialog_ && !exportDialog_(*x)) return OutputEnd::Cancelled;
+    // exporting, the run ends as cancelled, unless an export entry's library
+    // exported from it: then the run ends as that export did.
+    if (withDialog && exportDialog_) {
+        CKzComposite* model = doc_.RecordModel();
+        if (!model) return notBuilt("export");
+        ViewerExportRunner runner(*this);
+        doc::ExportEntries entries(*model, runner);
+        entries.loadStored(doc_.content.exportEntries);
+        if (!exportDialog_(*x, entries)) {
+            if (!entries.WasExportRun()) return OutputEnd::Cancelled;
+            return runner.exported ? OutputEnd::Done : OutputEnd::Failed;
+        }
+    }
     // A viewer file refers to its pictures by name: whoever ships it reads
     // which files go with it from the list beside it (the output's name
     // with "ini" for its extension).

@@ -28,6 +28,7 @@
 #include "run/pass/read_progress.h"
 #include "run/pass/run_strings.h"
 #include "sql/sql_tables.h"
+#include "viewer/viewer_export_runner.h"
 #include "viewer/control_keys.h"
 #include "viewer/printer_catalog.h"
 #include "viewer/report_reading.h"
@@ -392,6 +393,10 @@ MasterTableSettings DocumentReportService::masterTableSettings() {
     m.hasIndex = !c.index.path.empty() && static_cast<unsigned char>(c.index.path[0]) != 0xFF;
     m.keyType = static_cast<char>(c.index.keyType);
     m.datePicture = c.formats.shortDate;
+    // The order is the open master index's own (a descending tag swaps the
+    // ends of the prompt).
+    if (CKzComposite* model = doc_.reportOpen ? doc_.RecordModel() : nullptr)
+        m.descending = m.hasIndex && model->source().indexDescending(0);
     if (m.keyType == 'N') {
         m.lowScope = c.scope.lowText;
         m.highScope = c.scope.highText;
@@ -694,24 +699,6 @@ std::string DocumentReportService::exportFileOf(int exportType) {
         if (f.exportType == exportType && !f.fileName.empty()) return f.fileName;
     return {};
 }
-
-namespace {
-
-// A run-time export's callbacks in the viewer: nothing is marked modified,
-// a library's error box says why the run failed, and the exports it asks
-// for run through the service.
-class ViewerExportRunner : public doc::ExportRunner {
-public:
-    explicit ViewerExportRunner(DocumentReportService& service) : service_(service) {}
-    void errorBox(std::string_view text) override { showMessage(kMsgError, text); }
-    bool isViewer() const override { return true; }
-    bool doExport(const doc::ExportRunSettings& s) override { return service_.runLibraryExport(s); }
-
-private:
-    DocumentReportService& service_;
-};
-
-}  // namespace
 
 // The export entry of that name runs through its library's run-time entry
 // (mode 1 printer, 2 file, 3 display); the library writes the output.

@@ -32,8 +32,9 @@ class CKzDoc;
 class CKzExport;
 class CExplicitLibraryManager;
 namespace doc {
+class ExportEntries;
 struct ExportRunSettings;
-}
+}  // namespace doc
 namespace imaging {
 class ImageLibrary;
 }
@@ -194,9 +195,12 @@ public:
     // dates ([Export] CSVKeepNumFormats and CSVKeepDateFormats).
     void setDelimitedValueSettings(DelimitedValueSettings settings) { delimited_ = settings; }
     // The export dialog of a run that asks for one (the destination prompt's
-    // Export): false when the user closed it without exporting. None set:
-    // the run exports with the report's stored settings.
-    void setExportDialog(std::function<bool(CKzExport&)> dialog) { exportDialog_ = std::move(dialog); }
+    // Export), offering the report's export entries beside the built-in
+    // types: false when the user closed it without exporting now (an entry's
+    // library may have exported meanwhile). None set: the run exports with
+    // the report's stored settings.
+    using ExportDialog = std::function<bool(CKzExport&, doc::ExportEntries&)>;
+    void setExportDialog(ExportDialog dialog) { exportDialog_ = std::move(dialog); }
     // Where a printed (not previewed) sorted report's final counts line goes:
     // the program's status bar. Without one it is not shown.
     void setCountsLine(std::function<void(const std::string&)> line) { countsLine_ = std::move(line); }
@@ -241,7 +245,7 @@ private:
     TandemProgress* tandemProgress_ = nullptr;
     const CExplicitLibraryManager* libraries_ = nullptr;
     DelimitedValueSettings delimited_;
-    std::function<bool(CKzExport&)> exportDialog_;
+    ExportDialog exportDialog_;
     std::function<void(const std::string&)> countsLine_;
     TandemBuildOptions tandem_;
 };

@@ -129,7 +129,13 @@ int resolveOverridePath(std::string* result, std::string_view source, std::strin
     const auto existing = files::findExisting(o);
     if (files::hasDrive(o) && o.size() == 2) folder = true;
     if (folder || (existing && files::isDirectory(*existing))) {
-        if (folder && !existing && !(files::hasDrive(o) && o.size() == 2)) return -1;
+        if (folder && !existing && !(files::hasDrive(o) && o.size() == 2)) {
+            // A folder that is not there: the path it would give, so that the
+            // message of the missing table names it.
+            std::string missing = files::joinPath(o, files::fileNamePart(source));
+            if (missing.size() <= kPathLimit) *result = std::move(missing);
+            return -1;
+        }
         std::string path = existing ? existing->string() : o;
         path = files::joinPath(path, files::fileNamePart(source));
         if (path.size() > kPathLimit) return -2;
@@ -176,6 +182,13 @@ void applyRunPaths(doc::ReportContent& c, RunValues& run, std::string_view defau
     // loadWithRun). A stored scope keeps the stored type it was made in.
     if (!run.masterIndexFile.empty()) {
         const int order = run.masterIndexOrder;
+        // Order letter R: the master table in record order, so the index
+        // orders nothing and the scope counts records.
+        if (order == 0) {
+            c.index.path.clear();
+            c.index.tag.reset();
+            c.index.keyType = 0;
+        }
         const bool sameFile =
             codepage::equalNoCase(files::fileNamePart(run.masterIndexFile), files::fileNamePart(storedIndex));
         if (order == 'C' || order == 'D' || order == 'N' || order == 'A')

@@ -233,7 +233,10 @@ std::optional<CommandLineRefusal> parseViewerCommandLine(std::string_view text, 
         if (a[0] == '-') return refusal(kStrBadArgument);
         if (a[0] == '@') {
             if (plainSeen && !tGiven && !atGiven) return refusal(kStrBadArgument);
-            if (tGiven || atGiven) return refusal(kStrDuplicateSwitch, kStrSwitchCommandFile);
+            // The SQL viewer's text for this switch is its control source's
+            // name: a command file there stands for the control table.
+            if (tGiven || atGiven)
+                return refusal(kStrDuplicateSwitch, sql ? kStrControlTableWord : kStrSwitchCommandFile);
             atGiven = true;
             plainSeen = true;
             out.mode = RunMode::CommandFile;

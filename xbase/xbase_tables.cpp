@@ -140,6 +140,12 @@ int XbaseTables::indexKeyLength(int slotIndex) const {
     return h ? h->keyLength : 0;
 }
 
+bool XbaseTables::indexDescending(int slotIndex) const {
+    if (slotIndex < 0 || slotIndex >= kMaxTables) return false;
+    const IndexHandle* h = files_[static_cast<std::size_t>(slotIndex)].index;
+    return h && h->descending;
+}
+
 char XbaseTables::indexKeyType(int slotIndex) const {
     if (slotIndex < 0 || slotIndex >= kMaxTables) return 0;
     const IndexHandle* h = files_[static_cast<std::size_t>(slotIndex)].index;

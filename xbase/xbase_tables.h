@@ -48,6 +48,7 @@ public:
     }
     int indexKeyLength(int slotIndex) const override;
     char indexKeyType(int slotIndex) const override;
+    bool indexDescending(int slotIndex) const override;
     void reopenIndexes() override { ReopenIndexes(); }
     // Makes a Tandem slot's index, empty until the next build fills it.
     bool buildTandemIndex(int slotIndex) override;

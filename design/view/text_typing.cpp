@@ -10,6 +10,7 @@
 
 #include "design/view/design_view.h"
 #include "design/view/layout_painter.h"
+#include "platform/gdi/face_font.h"
 #include "platform/strings/message_text.h"
 #include "services/space_dot.h"
 
@@ -20,8 +21,6 @@ namespace {
 constexpr unsigned kStrEditTextPrompt = 192;
 constexpr int kMaxLength = 254;
 const QChar kKeptBlank(spacedot::kDefaultSpaceDot);
-
-QString shown(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -63,7 +62,9 @@ TextTyping::TextTyping(DesignView& view) : QObject(&view), view_(view) {}
 
 int TextTyping::measure(std::string_view text) const {
     std::string plain(text);
-    spacedot::replaceSpaceDots(plain);
+    // The line-draw face's own blank mark is measured as it is; there
+    // the kept blank's byte draws a box.
+    if (face_ && !face_->lineDraw) spacedot::replaceSpaceDots(plain);
     return face_ ? static_cast<int>(std::ceil(LayoutFonts::width(*face_, plain))) : 0;
 }
 
@@ -126,7 +127,9 @@ bool TextTyping::open(const DesignSession::TextEntry& entry, const LayoutFonts::
     editor_->setFont(shownFont);
     editor_->setMaxLength(kMaxLength);
     editor_->setFrame(true);
-    editor_->setText(shown(entry.text));
+    // The text as it was typed: the kept blanks, also the line-draw
+    // face's, are the dots a typed blank gives.
+    editor_->setText(gdi::editedText(entry.text, face.lineDraw));
     editor_->setCursorPosition(editor_->text().size());
     const QPoint at = view_.toViewport(entry.rect.left, entry.rect.bottom + 1);
     editor_->move(std::max(at.x() - 4, 0), std::max(at.y() - height + 2, 1));
@@ -199,9 +202,8 @@ void TextTyping::finish(bool store, int thenKey) {
     if (!editor_) return;
     DesignSession& s = view_.session();
     if (store) {
-        const QByteArray bytes = editor_->text().toLatin1();
-        const Outcome o = s.commitText(entry_, std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
-                                       [this](std::string_view t) { return measure(t); });
+        const std::string bytes = gdi::editedBytes(editor_->text(), face_ && face_->lineDraw);
+        const Outcome o = s.commitText(entry_, bytes, [this](std::string_view t) { return measure(t); });
         if (o == Outcome::Failed) {
             // The text stays in the editor to be changed or dropped.
             QApplication::beep();

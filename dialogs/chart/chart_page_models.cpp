@@ -28,6 +28,9 @@ int directionOfButton(int button) { return button == 1 ? 10 : button == 2 ? 6 : 
 
 namespace {
 
+// A range value the page can show as it is (a blank number is not).
+bool showable(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
+
 std::string twoDecimals(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -51,7 +54,7 @@ double hundredthsOfText(const std::string& text, char decimal) {
 }
 
 std::string rangeText(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return "0.00";
+    if (!showable(value)) return "0.00";
     return twoDecimals(std::trunc(value * 100.0) / 100.0);
 }
 
@@ -73,8 +76,8 @@ OptionsPage OptionsPage::of(const chart::CChartData& s, char decimal) {
     };
     p.widthText = local(sizeText(s.width));
     p.heightText = local(sizeText(s.height));
-    p.minText = local(rangeText(s.rangeMin));
-    p.maxText = local(rangeText(s.rangeMax));
+    p.minText = p.shownMinText = local(rangeText(s.rangeMin));
+    p.maxText = p.shownMaxText = local(rangeText(s.rangeMax));
     p.anchor = s.anchor ? 1 : 0;
     p.rangeMode = s.rangeMode ? 1 : 0;  // a stored 2 counts as user defined
     return p;
@@ -89,8 +92,12 @@ void OptionsPage::storeInto(chart::CChartData& s) const {
         s.width = w;
         s.sizeChanged = 1;
     }
-    s.rangeMin = numberOfText(minText, decimal);
-    s.rangeMax = numberOfText(maxText, decimal);
+    // A blank or huge value shown as "0.00" becomes what the text says.
+    auto range = [this](double stored, const std::string& text, const std::string& shown) {
+        return text == shown && showable(stored) ? stored : numberOfText(text, decimal);
+    };
+    s.rangeMin = range(s.rangeMin, minText, shownMinText);
+    s.rangeMax = range(s.rangeMax, maxText, shownMaxText);
 }
 
 const std::vector<std::string>& fontSizeNames() {

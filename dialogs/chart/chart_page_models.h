@@ -42,12 +42,16 @@ std::string stepSizeText(const std::string& text, int direction, char decimal = 
 // What the Options page holds while it is shown.
 struct OptionsPage {
     std::string widthText, heightText, minText, maxText;
+    // The range texts as the page first showed them: a text left as shown
+    // keeps the stored value, which may hold more than two decimals.
+    std::string shownMinText, shownMaxText;
     int anchor = 0;     // 0 Top, 1 Bottom
     int rangeMode = 0;  // 0 Automatic, 1 User Defined
     char decimal = '.';
     static OptionsPage of(const chart::CChartData& s, char decimal = '.');
-    // Leaving: anchor and range mode, the range values whatever the mode,
-    // and the size only when it differs from the size the sheet opened with.
+    // Leaving: anchor and range mode, the range values whatever the mode
+    // (a text left as shown keeps its value), and the size only when it
+    // differs from the size the sheet opened with.
     void storeInto(chart::CChartData& s) const;
 };
 

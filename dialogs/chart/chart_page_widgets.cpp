@@ -362,9 +362,17 @@ ChartPageWidget makeChartPage(ChartPage kind, ChartSheetHooks& h) {
     }
     QWidget* w = p.widget.get();
     ChartSheetModel* m = h.model;
-    p.activate = [w, m, inner = p.activate] {
+    // A page the user never opened stores nothing: what it would read back
+    // from its controls (a range cut to two decimals, an emptied base face)
+    // is not what the user chose.
+    auto shown = std::make_shared<bool>(false);
+    p.activate = [w, m, shown, inner = p.activate] {
+        *shown = true;
         inner();
         drawPreview(w, *m);
+    };
+    p.leave = [shown, inner = p.leave] {
+        if (*shown) inner();
     };
     return p;
 }

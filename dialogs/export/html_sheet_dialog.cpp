@@ -31,7 +31,7 @@ constexpr unsigned kStrSampleReports = 7045;
 constexpr unsigned kStrSampleOnThe = 7046;
 constexpr unsigned kStrSampleInternet = 7047;
 
-// Paints the Background page's sample over its frame: the colour chosen
+// Paints the Background page's sample within its frame: the colour chosen
 // with the text in its inverse, or the picture tiled with the text in blue.
 class SamplePainter : public QObject {
 public:
@@ -39,8 +39,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == frame_ && event->type() == QEvent::Paint) {
+            // The frame and its caption first, then the sample inside it.
+            static_cast<QObject*>(frame_)->event(event);
             QPainter p(frame_);
-            paint(p, frame_->rect().adjusted(1, 1, -1, -1));
+            paint(p, frame_->contentsRect());
+            return true;
         }
         return false;
     }

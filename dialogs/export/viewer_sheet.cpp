@@ -109,8 +109,11 @@ private:
             if (flags != x_.viewerExportFlags && !doc.viewerMode) doc.modified = true;
             x_.viewerExportFlags = flags;
         }
-        if (x_.mailViaMapi) writeShortPage(h.itemText(kIdViewerFileName));
         if (!apply(h)) return;
+        // The page goes beside the file the export writes: the name as the
+        // check found it (an existing file matched without regard to case),
+        // not as typed, so that the page's link and the mailed page agree.
+        if (x_.mailViaMapi) writeShortPage(std::string(doc.Paths().get(kPathViewerFileExport)));
         services_.runExport();
         h.setFocusItem(kIdViewerFileName);
     }

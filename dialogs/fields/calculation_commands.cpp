@@ -1,6 +1,8 @@
 #include "dialogs/fields/calculation_commands.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "dialogs/fields/auto_total.h"
 #include "dialogs/fields/auto_total_dialog.h"
@@ -9,6 +11,7 @@
 #include "dialogs/fields/udf_list_dialog.h"
 #include "dialogs/params/parameter_field_dialogs.h"
 #include "document/kz_doc.h"
+#include "model/composite.h"
 
 namespace kz::fields {
 
@@ -61,7 +64,23 @@ void CalculationCommands::act(int id) {
         list.exec();
         break;
     }
-    case kCmdPurgeCalculations: runPurgeDialog(owner_, *doc, *model); break;
+    case kCmdPurgeCalculations: {
+        // Where each field stood: a purge moves the ones after it up.
+        std::vector<const FieldEntry*> before;
+        for (const auto& f : model->fields) before.push_back(f.get());
+        if (runPurgeDialog(owner_, *doc, *model)) {
+            std::map<const FieldEntry*, int> after;
+            for (std::size_t i = 0; i < model->fields.size(); ++i)
+                after.emplace(model->fields[i].get(), static_cast<int>(i));
+            std::vector<int> newIndexOf;
+            for (const FieldEntry* f : before) {
+                const auto it = after.find(f);
+                newIndexOf.push_back(it == after.end() ? -1 : it->second);
+            }
+            layout_.fieldsRenumbered(newIndexOf);
+        }
+        break;
+    }
     case kCmdParameterField: params::runParameterFieldDialog(owner_, *doc, settings, layout_); break;
     case kCmdAutoTotal: runAutoTotalDialog(owner_, *doc, *model, settings, layout_); break;
     default: break;

@@ -159,6 +159,9 @@ void DefinitionListDialog::deleteDefinition() {
     QtCalcPrompts prompts(dialog_.get());
     if (deleteCalcOrTotal(model_, *f, prompts) == DeleteResult::Deleted) {
         doc_.modified = true;
+        // What was placed of it leaves the layout now, not when the list
+        // closes, and nothing of it stays selected.
+        layout_.definitionsRemoved();
         refill(-1);
     }
 }

@@ -27,6 +27,14 @@ public:
     }
     // Definitions were made, changed or removed: the layout follows.
     virtual void definitionsChanged() {}
+    // Definitions were deleted: the fields after them moved up, so nothing
+    // stays selected or current under an index that now names another
+    // field; then the layout follows.
+    virtual void definitionsRemoved() { definitionsChanged(); }
+    // Definitions were purged: what was selected or current follows its
+    // field to its new index (newIndexOf by old index, -1 for a field that
+    // is gone); then the layout follows.
+    virtual void fieldsRenumbered(const std::vector<int>& /*newIndexOf*/) { definitionsChanged(); }
     // Whether a point of the screen (global pixels) lies on the layout.
     virtual bool acceptsDropAt(int /*x*/, int /*y*/) const { return false; }
     // While a field is dragged outside its dialog the edit cursor's band
@@ -41,8 +49,8 @@ public:
     // The main window's status-bar prompt while a dialog asks something
     // (empty gives the line back).
     virtual void showPrompt(std::string_view /*text*/) {}
-    // The status bar's prompt of the field a modeless list selected (-1:
-    // none, the layout's own prompt); modal dialogs leave the bar alone.
+    // The status bar's prompt of the field a list selected (-1: none, the
+    // prompt cleared).
     virtual void showFieldPrompt(int /*field*/) {}
 };
 

@@ -206,6 +206,12 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
     ParameterList list(doc);
     auto* lines = item<QListWidget>(raw, kIdList);
     auto* shownDefault = item<QLineEdit>(raw, kIdListDefault);
+    // The status bar describes the selected parameter as the layout's
+    // fields are described.
+    const auto describe = [&](int row) {
+        layout.showFieldPrompt(
+            row >= 0 && row < list.count() ? model->GetFieldIndex(list.lines()[static_cast<std::size_t>(row)]) : -1);
+    };
     const auto refresh = [&](int select) {
         lines->clear();
         for (FieldEntry* e : list.lines()) lines->addItem(ui::toQt(e->name));
@@ -217,6 +223,7 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
         item<QPushButton>(raw, kIdMoveDown)->setEnabled(select >= 0 && select + 1 < list.count());
         for (int id : {kIdEdit, kIdCopy, kIdDelete, kIdComment})
             item<QPushButton>(raw, id)->setEnabled(list.count() > 0);
+        describe(select);
     };
     refresh(0);
     QObject::connect(lines, &QListWidget::currentRowChanged, raw, [&](int row) {
@@ -224,6 +231,7 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
         shownDefault->setText(e ? ui::toQt(ShowParameterDefault(*model, *e)) : QString());
         item<QPushButton>(raw, kIdMoveUp)->setEnabled(row > 0);
         item<QPushButton>(raw, kIdMoveDown)->setEnabled(row >= 0 && row + 1 < list.count());
+        describe(row);
     });
     const auto selected = [&]() -> FieldEntry* {
         const int row = lines->currentRow();
@@ -236,6 +244,8 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
             if (list.count() == 0) raw->reject();
             return;
         }
+        // The layout shows a placed parameter under its new name at once.
+        layout.definitionsChanged();
         if (edited) {
             list.replace(row, *made);
             refresh(row);
@@ -257,6 +267,7 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
     });
     onClick(raw, kIdComment, raw, [&] {
         if (FieldEntry* e = selected(); e && fields::runCommentDialog(raw, *e)) changed = doc.modified = true;
+        describe(lines->currentRow());  // the comment may be what describes it
     });
     onClick(raw, kIdMoveUp, raw, [&] {
         const int row = lines->currentRow();
@@ -271,6 +282,9 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
         fields::QtCalcPrompts prompts(raw);
         if (!list.remove(row, prompts)) return;
         changed = true;
+        // Its placements leave the layout with it, not when the list closes,
+        // and nothing of it stays selected.
+        layout.definitionsRemoved();
         refresh(row);
         if (list.count() == 0) item<QPushButton>(raw, fields::kIdCancel)->setFocus();
     });
@@ -281,6 +295,7 @@ bool runParameterFieldDialog(QWidget* owner, CKzDoc& doc, fields::EditorSettings
     // Without parameters the list starts with New.
     if (list.count() == 0) QTimer::singleShot(0, raw, [&] { define(nullptr, nullptr); });
     d->exec();
+    describe(-1);
     // Close: the orders follow the list.
     const std::vector<std::int32_t> ordersBefore = [&] {
         std::vector<std::int32_t> o;

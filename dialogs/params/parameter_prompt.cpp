@@ -68,6 +68,12 @@ std::string formatParameter(const CKzDoc& doc, const CKzComposite& model, const 
     if (!ownPicture) format.picture = picture;
     // A number is shown whole, whatever width the default value gave it.
     if (e.valueType() & kFfNumeric) format.width = std::max<std::uint32_t>(format.width, 20);
+    // A logical value in the report's whole text for it, which may have
+    // grown since the parameter was made.
+    if (e.valueType() & kFfLogical)
+        format.width = std::max<std::uint32_t>(
+            format.width,
+            static_cast<std::uint32_t>(std::max(doc.content.trueText.size(), doc.content.falseText.size())));
     // A character value is shown as it is, however wide the field prints.
     if (!(e.valueType() & (kFfNumeric | kFfLogical | kFfDate | kFfDateTime | kFfTime | kFfMemo)))
         format.width = std::max<std::uint32_t>(
@@ -142,6 +148,10 @@ bool ParameterPrompt::logical(int i) const {
 }
 
 std::vector<std::uint8_t> ParameterPrompt::evaluate(const FieldEntry& e) const { return evaluateParameter(*model_, e); }
+
+const std::string& ParameterPrompt::trueText() const { return doc_.content.trueText; }
+
+const std::string& ParameterPrompt::falseText() const { return doc_.content.falseText; }
 
 bool ParameterPrompt::logicalValue(int i) const {
     const std::vector<std::uint8_t> v = evaluate(*lines_[static_cast<std::size_t>(i)].entry);

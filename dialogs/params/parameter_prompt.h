@@ -45,6 +45,10 @@ public:
     std::string currentValue(int i) const;
     bool logical(int i) const;
     bool logicalValue(int i) const;
+    // What the report prints for true and false: the captions of the
+    // buttons that take a logical value.
+    const std::string& trueText() const;
+    const std::string& falseText() const;
     // The New value box: the value in a picture one can type back, and the
     // most characters the box takes.
     std::string editText(int i) const;

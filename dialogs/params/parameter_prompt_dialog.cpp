@@ -7,6 +7,8 @@
 // open.
 #include <QApplication>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "dialogs/params/param_strings.h"
 #include "dialogs/params/parameter_prompt.h"
@@ -34,6 +36,15 @@ enum PromptItem : int {
     kIdRevert = 1062,
 };
 constexpr int kHelpContext = 1125;
+
+std::string caption(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += '&';
+        out += c;
+    }
+    return out;
+}
 constexpr int kIdleTimer = 102;
 
 class PromptDialog {
@@ -110,6 +121,10 @@ private:
     void open(DialogHost& h) {
         changed_ = false;
         fill([&] {
+            // The buttons say true and false as the report prints them
+            // (an ampersand there is one, not a key's mark).
+            h.setItemText(kIdTrue, caption(prompt_.trueText()));
+            h.setItemText(kIdFalse, caption(prompt_.falseText()));
             h.clearList(kIdNames);
             h.clearList(kIdValues);
             for (int i = 0; i < prompt_.count(); ++i) {

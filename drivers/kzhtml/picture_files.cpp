@@ -122,20 +122,41 @@ std::optional<std::string> PictureFiles::pictureFile(const KzPictureRecord& r) {
 
     const std::string page = ctx_->outputName;
     const HtmlImageTarget target = htmlImageTarget(ctx_->htmlOptions, page);
+    // A picture file shown whole at its own size in zoom mode passes as its
+    // own file: linked where it is when it is in the format already and not
+    // every picture is copied, else converted under its own name.
+    const std::string ownPath = r.path ? r.path : "";
+    const bool ownSize = !ownPath.empty() && mode == 0 && part == stored->image.rect() && width == part.width() &&
+                         height == part.height();
+    const std::string_view ownName = files::fileNamePart(ownPath);
+    const auto ownDot = ownName.rfind('.');
+    const std::string_view ownExtension = ownDot == std::string_view::npos ? "" : ownName.substr(ownDot + 1);
+    const auto linkOwnFile = [&] {
+        std::string relative;
+        makeRelativeLink(page, ownPath, &relative);
+        return relative;
+    };
+    if (ownSize && !target.copyAll && codepage::equalNoCase(ownExtension, target.format)) return link = linkOwnFile();
     std::error_code ec;
     std::filesystem::create_directory(target.folder, ec);  // the last level only, as the options make it
-    std::string name = exportPictureName(r.fileName ? r.fileName : "", mode, width, height, target.format,
-                                         "picture " + std::to_string(r.image));
+    const std::string fileName = r.fileName ? r.fileName : "";
+    std::string stem(files::fileNamePart(fileName));
+    if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+    const std::string fallback = "picture " + std::to_string(r.image);
+    // The n-th name (n > 1: another image had the first).
+    const auto nameOf = [&](int n) {
+        const std::string numbered = n > 1 ? stem + " (" + std::to_string(n) + ")" : stem;
+        if (ownSize) return (numbered.empty() ? fallback : numbered) + "." + target.format;
+        return exportPictureName(n > 1 ? numbered : fileName, mode, width, height, target.format, fallback);
+    };
+    std::string name = nameOf(1);
     // Another image under the same name (a picture field's records pass
     // their placeholder's name) gets a name of its own, not the other's file.
-    for (int n = 2; !names_.emplace(name, key).second && names_[name] != key; ++n) {
-        std::string stem(files::fileNamePart(r.fileName ? r.fileName : ""));
-        if (const auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-        name = exportPictureName(stem + " (" + std::to_string(n) + ")", mode, width, height, target.format,
-                                 "picture " + std::to_string(r.image));
-    }
-    link = writeLinkedImage(page, target.folder / files::toNativePath(name),
-                            encodeExportImage(shown, width, height, target.format));
+    for (int n = 2; !names_.emplace(name, key).second && names_[name] != key; ++n) name = nameOf(n);
+    const std::filesystem::path file = target.folder / files::toNativePath(name);
+    // The picture's own file is never written over with its converted copy.
+    if (ownSize && std::filesystem::equivalent(file, files::toNativePath(ownPath), ec)) return link = linkOwnFile();
+    link = writeLinkedImage(page, file, encodeExportImage(shown, width, height, target.format));
     return link;
 }
 

@@ -3,8 +3,11 @@
 // draws is written once per shown size into the options' image folder
 // (beside the page without one) in the options' format, named after its
 // file with " Zoom " or " Crop " and its size ("logo Zoom 120 x 60.JPG"),
-// and linked from the page. JPG promotes an image of another depth to 24
-// bits; GIF and BMP reduce a true-colour image to 256 colours. Embedded
+// and linked from the page; a picture file shown whole at its own size in
+// zoom mode keeps its own name ("logo.JPG"), or is linked where it is when
+// it is in the format already and not every picture is copied. JPG
+// promotes an image of another depth to 24 bits; GIF and BMP reduce a
+// true-colour image to 256 colours. Embedded
 // documents are written alike as their pictures, named after the item.
 #include <map>
 #include <optional>

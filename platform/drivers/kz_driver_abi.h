@@ -125,6 +125,7 @@ typedef struct KzPictureRecord {
     int32_t cropHeight;
     const char* fileName;    /* file-name part of the picture's path */
     int32_t displayMode;     /* 0 zoom, 1 crop, 2 stretch */
+    const char* path;        /* the picture file's whole path; null for a picture field */
 } KzPictureRecord;
 
 /* Host objects the records point to; each side that needs the inside

@@ -1,5 +1,8 @@
 #include "platform/gdi/face_font.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/codepage/codepage.h"
 
 namespace kz::gdi {
@@ -12,6 +15,10 @@ constexpr char16_t kBoxDrawing[48] = {
     0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
     0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
 };
+
+// The line-draw face's blank mark, and the dot a kept blank shows as.
+constexpr unsigned char kLineDrawBlank = 250;
+constexpr char16_t kKeptBlankDot = 0x00B7;
 
 }  // namespace
 
@@ -43,6 +50,42 @@ QString faceText(std::string_view bytes, bool lineDraw) {
             s += QChar(static_cast<char16_t>(codepage::toUnicode(c)));
     }
     return s;
+}
+
+QString editedText(std::string_view bytes, bool lineDraw) {
+    QString s;
+    s.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (lineDraw && c >= 176 && c <= 223)
+            s += QChar(kBoxDrawing[c - 176]);
+        else if (lineDraw && c == kLineDrawBlank)
+            s += QChar(kKeptBlankDot);
+        else
+            s += QChar(static_cast<char16_t>(c));
+    }
+    return s;
+}
+
+std::string editedBytes(const QString& text, bool lineDraw) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar q : text) {
+        const char16_t u = q.unicode();
+        if (lineDraw) {
+            if (u == kKeptBlankDot || u == u' ') {
+                out += static_cast<char>(kLineDrawBlank);
+                continue;
+            }
+            const auto* box = std::find(std::begin(kBoxDrawing), std::end(kBoxDrawing), u);
+            if (box != std::end(kBoxDrawing)) {
+                out += static_cast<char>(176 + (box - std::begin(kBoxDrawing)));
+                continue;
+            }
+        }
+        out += u <= 0xFF ? static_cast<char>(u) : '?';
+    }
+    return out;
 }
 
 }  // namespace kz::gdi

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/fonts/font_provider.h"
@@ -19,5 +20,13 @@ namespace kz::gdi {
 QFont faceFont(const fonts::FontFamily& family, std::uint32_t style, int size);
 // The characters of a text's bytes under a face.
 QString faceText(std::string_view bytes, bool lineDraw);
+
+// A text object's bytes as its one-line editor shows them, and back. A
+// kept blank shows as the dot a typed blank gives (the line-draw face's
+// own mark, 250, too), and the line-draw face's box drawing as it is
+// drawn; other bytes are Latin-1. Every byte comes back as it went in; a
+// blank under the line-draw face comes back as the face's mark.
+QString editedText(std::string_view bytes, bool lineDraw);
+std::string editedBytes(const QString& text, bool lineDraw);
 
 }  // namespace kz::gdi

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -87,6 +88,11 @@ int runTemplateSheet(QWidget* owner, const SheetSetup& setup, const std::vector<
             return true;
         };
         connectDialogItems(p.widget, *p.host, p.proc);
+        // Typing in an edit changes the page as a command does, though the
+        // page is not told of each key.
+        if (apply)
+            for (QLineEdit* e : p.widget->findChildren<QLineEdit*>())
+                QObject::connect(e, &QLineEdit::textEdited, apply, [apply] { apply->setEnabled(true); });
     }
     if (live.empty()) return -1;
     showPage(0);

@@ -429,6 +429,8 @@ void ReportRun::drawPicture(const RunObject& o, int y, int offset, int image) {
         r.cropHeight = o.cropHeight;
         r.fileName = o.fileName.c_str();
         r.displayMode = o.displayMode;
+        const std::string path = images_->picturePath(o);
+        r.path = path.empty() ? nullptr : path.c_str();
         ok = out_.picture(r);
     }
     if (!ok) fail626(kStopped);

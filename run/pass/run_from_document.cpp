@@ -347,19 +347,10 @@ std::string failureText(CKzComposite& model, EngineError code) {
     return text;
 }
 
-// The first entry the run reads that has no code to run: a user function
-// the used expressions call, else a used calculation or a total condition
-// (a redefinition left it to be edited). Its message, or empty when every
-// one is ready. Used is found afresh: what the layout, groups, sorts, band
-// lines, pictures, charts, the query and the filter name, and what those
-// read in turn; a definition nothing reads does not stop the run.
-std::string uncompiledRefusal(const CKzDoc& doc, CKzComposite& model) {
-    std::vector<std::uint32_t> marks;
-    marks.reserve(model.fields.size());
-    for (const auto& f : model.fields) {
-        marks.push_back(f->fieldFlags);
-        f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
-    }
+}  // namespace
+
+void markReportUsedFields(const CKzDoc& doc, CKzComposite& model) {
+    for (const auto& f : model.fields) f->fieldFlags &= ~static_cast<std::uint32_t>(kFfUsed);
     auto keep = [&](std::int32_t index) {
         if (FieldEntry* e = model.GetFieldEntry(index)) e->fieldFlags |= kFfUsed;
     };
@@ -390,6 +381,20 @@ std::string uncompiledRefusal(const CKzDoc& doc, CKzComposite& model) {
                     changed = true;
                 }
     }
+}
+
+namespace {
+
+// The first entry the run reads that has no code to run: a user function
+// the used expressions call, else a used calculation or a total condition
+// (a redefinition left it to be edited). Its message, or empty when every
+// one is ready. Used is found afresh; a definition nothing reads does not
+// stop the run. The fields' marks are left as they were.
+std::string uncompiledRefusal(const CKzDoc& doc, CKzComposite& model) {
+    std::vector<std::uint32_t> marks;
+    marks.reserve(model.fields.size());
+    for (const auto& f : model.fields) marks.push_back(f->fieldFlags);
+    markReportUsedFields(doc, model);
     std::string refusal;
     if (const expr::UdfEntry* udf = expr::findUncompiledUdf(model, expr::modelUdfs(model)))
         refusal = messageText(kStrUserFunctionEdit, {std::string_view(udf->name)});

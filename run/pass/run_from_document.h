@@ -83,6 +83,12 @@ struct DocumentRun {
     bool needsFullPrePass = false;
 };
 
+// markReportUsedFields: sets the used bit of exactly the fields the report
+// uses, found afresh: what the layout, groups, sorts, band lines, pictures,
+// charts, the query and the filter name, and what those read in turn. The
+// bit a table's opening left on every field says nothing of the report.
+void markReportUsedFields(const CKzDoc& doc, CKzComposite& model);
+
 // prepareDocumentRun: the layout, fields and settings of the open report,
 // and the record model readied as the run's record source, its records
 // selected and sorted by the report's query and sort (or by `records` when

@@ -25,6 +25,7 @@ int PictureImages::fileImage(int picture, bool told) {
         const auto path = imaging::resolvePicturePath(stored, folders_);
         const int handle = path ? library_.decompressFile(path->string()) : imaging::kImgCannotOpen;
         it = fileImages_.emplace(picture, handle).first;
+        if (path) filePaths_[picture] = files::fromNativePath(*path);
         // Without an image library nothing is drawn and nothing is said.
         if (handle < 0 && told && failure_.empty() && !stored.empty())
             failure_ = imaging::imageErrorText(handle, path ? files::fromNativePath(*path) : stored);
@@ -37,11 +38,18 @@ int PictureImages::pictureImage(const RunObject& o, std::string_view fieldValue)
     return o.field >= 0 ? fieldImages_.load(fieldValue, own) : own;
 }
 
+std::string PictureImages::picturePath(const RunObject& o) const {
+    if (o.field >= 0) return {};
+    const auto it = filePaths_.find(o.image);
+    return it == filePaths_.end() ? std::string() : it->second;
+}
+
 void PictureImages::endRun() {
     fieldImages_.freeAll();
     for (const auto& [picture, handle] : fileImages_)
         if (handle >= 0) library_.deleteBitmap(handle);
     fileImages_.clear();
+    filePaths_.clear();
 }
 
 std::unique_ptr<PictureImages> makePictureImages(const CKzDoc& doc, imaging::ImageLibrary& library) {

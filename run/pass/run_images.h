@@ -26,6 +26,9 @@ public:
     // The image handle a picture object draws now; fieldValue is the
     // current value of its field (picture fields only).
     virtual int pictureImage(const RunObject& o, std::string_view /*fieldValue*/) { return o.image; }
+    // The file a picture object's image was read from; empty for a picture
+    // field (its file changes by record) or when none was found.
+    virtual std::string picturePath(const RunObject& /*o*/) const { return {}; }
     // The run is over: the images it decoded are freed (a driver that holds
     // pages keeps what it shows).
     virtual void endRun() {}
@@ -44,6 +47,7 @@ public:
     PictureImages& operator=(const PictureImages&) = delete;
 
     int pictureImage(const RunObject& o, std::string_view fieldValue) override;
+    std::string picturePath(const RunObject& o) const override;
     void endRun() override;
     // What the run should say of the first picture file it could not draw
     // (found nowhere, or not a picture the library reads); empty when
@@ -59,7 +63,8 @@ private:
     imaging::ImageLibrary& library_;
     std::vector<std::string> paths_;
     std::vector<std::filesystem::path> folders_;
-    std::unordered_map<int, int> fileImages_;  // picture number -> handle (negative: does not decode)
+    std::unordered_map<int, int> fileImages_;         // picture number -> handle (negative: does not decode)
+    std::unordered_map<int, std::string> filePaths_;  // picture number -> the file found
     imaging::FieldImages fieldImages_;
     std::string failure_;
 };

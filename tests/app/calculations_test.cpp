@@ -567,6 +567,79 @@ TEST_F(Calculations, ThePalettesSelectedFieldShowsItsPromptOnTheStatusBar) {
     palette->hide();
 }
 
+// A purge moves the fields after a purged one up an index: the field
+// selected on the layout stays the one selected, and the current one.
+TEST_F(Calculations, APurgeLeavesTheSelectionOnItsFields) {
+    auto define = [&](const char* name, const char* text) {
+        kz::expr::FieldDefinitionRequest req;
+        req.kind = kz::expr::DefCalculation;
+        req.name = name;
+        req.expression = text;
+        int affected = 0;
+        EXPECT_EQ(kz::expr::prepareFieldDefinition(*model, req, affected), 0) << name;
+        kz::expr::applyFieldDefinition(*model, req);
+        return model->GetFieldIndex(req.entry);
+    };
+    define("SPARE", "QTY + 1");
+    const int doubled = define("DOUBLED", "QTY * 2");
+    const int tripled = define("TRIPLED", "QTY * 3");
+    kz::design::DesignSession& session = view->session();
+    session.setCursor(0, 30 * session.layout().columnWidth());
+    ASSERT_GE(session.insertFieldAtCursor(doubled), 0);
+    session.setCursor(0, 50 * session.layout().columnWidth());
+    ASSERT_GE(session.insertFieldAtCursor(tripled), 0);
+    session.deselectAll();
+    const int at = session.layout().find({kz::design::Source::Field, doubled});
+    session.select(at, true);
+    session.makeCurrent(at);
+    whenUp("DPurge", [&](QDialog* d) {
+        QTest::mouseClick(item<QCheckBox>(d, 200), Qt::LeftButton, {},
+                          QPoint(6, item<QCheckBox>(d, 200)->height() / 2));
+        kz::test::whenOver(d, [](QDialog* c) { click(c, 1); });
+        click(d, 1);
+    });
+    frame->commandAction(30730)->trigger();
+    ASSERT_EQ(model->FindFieldByName("SPARE"), nullptr);
+    const auto nameOf = [&](int object) {
+        return object < 0 ? std::string() : model->GetFieldEntry(session.layout().object(object).ref.index)->name;
+    };
+    EXPECT_EQ(session.selectedCount(), 1);
+    EXPECT_EQ(nameOf(session.firstSelected()), "DOUBLED");
+    EXPECT_EQ(nameOf(session.current()), "DOUBLED");
+}
+
+// A placed total deleted in its list leaves the layout at once, not when
+// the list closes, and takes its selection with it.
+TEST_F(Calculations, ADeletedTotalLeavesTheLayoutWhileItsListIsOpen) {
+    kz::design::DesignSession& session = view->session();
+    const int grandQty = model->GetFieldIndex(model->FindFieldByName("GrandQty"));
+    const int at = session.layout().find({kz::design::Source::Field, grandQty});
+    ASSERT_GE(at, 0);
+    session.deselectAll();
+    session.select(at, true);  // the list's current line
+    session.makeCurrent(at);
+    // The fields after it move up one index: it is counted as gone, and
+    // its selection does not pass to the field that takes its index.
+    const int objects = session.layout().count();
+    QString listed;
+    int objectsAfterDelete = -1, selectedAfterDelete = -1, currentAfterDelete = 0;
+    whenUp("DEdFldTOT", [&](QDialog* d) {
+        listed = item<QListWidget>(d, 401)->currentItem()->text();
+        click(d, 203);
+        objectsAfterDelete = session.layout().count();
+        selectedAfterDelete = session.selectedCount();
+        currentAfterDelete = session.current();
+        click(d, 2);
+    });
+    frame->commandAction(30710)->trigger();
+    EXPECT_EQ(listed, QStringLiteral("  GrandQty"));
+    EXPECT_EQ(model->FindFieldByName("GrandQty"), nullptr);
+    EXPECT_EQ(objectsAfterDelete, objects - 1);
+    EXPECT_EQ(selectedAfterDelete, 0);
+    EXPECT_EQ(currentAfterDelete, -1);
+    EXPECT_EQ(session.selectedCount(), 0);
+}
+
 // The field selected on the layout is the Total Fields list's current
 // line, and a new total from there starts on it.
 TEST_F(Calculations, TheFieldSelectedOnTheLayoutIsPreselected) {

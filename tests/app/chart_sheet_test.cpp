@@ -185,6 +185,41 @@ TEST_F(ChartSheet, TheOptionsPageTakesTheRegionalDecimalMark) {
     EXPECT_DOUBLE_EQ(e.chart->rangeMin, -15);
 }
 
+// What the user left alone survives OK: a range value with more than the
+// two decimals the Options page shows, whether the page was opened or not,
+// and the base face of a Font page never opened.
+TEST_F(ChartSheet, OkKeepsTheRangeTheUserLeftAlone) {
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    whenUp([](QDialog* d) {
+        QWidget* data = showTab(d, "Data");
+        control<QListWidget>(data, 1052)->setCurrentRow(1);
+        QTest::mouseClick(control<QPushButton>(data, 1079), Qt::LeftButton);
+        QWidget* options = showTab(d, "Options");
+        clickBox(control<QRadioButton>(options, 1095));
+        auto* minimum = control<QLineEdit>(options, 1096);
+        minimum->selectAll();
+        QTest::keyClicks(minimum, "12.345");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    ASSERT_EQ(insertChartWithSheet(nullptr, doc, {20, 30, 307, 173}), 0);
+    ASSERT_DOUBLE_EQ(chartOf(doc, 0).chart->rangeMin, 12.345);
+    // The Font page, never opened, leaves the default base face in place.
+    EXPECT_EQ(chartOf(doc, 0).chart->baseFont, "Arial");
+    for (const bool openOptions : {false, true}) {
+        whenUp([openOptions](QDialog* d) {
+            if (openOptions) {
+                EXPECT_EQ(control<QLineEdit>(showTab(d, "Options"), 1096)->text(), "12.34");
+            }
+            QTest::mouseClick(okOf(d), Qt::LeftButton);
+        });
+        EXPECT_TRUE(editChartProperties(nullptr, doc, 0));
+        const chart::ChartEntry e = chartOf(doc, 0);
+        EXPECT_DOUBLE_EQ(e.chart->rangeMin, 12.345) << "Options opened: " << openOptions;
+        EXPECT_EQ(e.chart->rangeMode, 1);
+    }
+}
+
 TEST_F(ChartSheet, DefaultsAreWrittenOnlyOnOk) {
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(dir.path() / "bin");

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include "model/composite.h"
 #include "platform/dialogs/message_sink.h"
 #include "platform/ui/template_dialog.h"
+#include "platform/ui/template_sheet.h"
 #include "tests/dialogs/dialogs_test_support.h"
 #include "platform/ui/test_hook.h"
 #include "services/settings_file.h"
@@ -337,6 +339,61 @@ TEST_F(DesignerExport, AMailedExportReachesTheServer) {
     EXPECT_EQ(hook.shown().back().text.find("Failed to send mail message."), 0u);
 }
 
+// An export shows the "Printing" dialog while it runs, and Cancel there
+// stops it: the file already at the target stays whole, nothing is left
+// beside it, and the mail the export was to send is not sent.
+TEST_F(DesignerExport, CancelInThePrintingDialogStopsTheExportAndMailsNothing) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    ini.writeString("Mail", "From", "kz@example.com");
+    kz::doc::MailOptions& mail = doc->Content().mail;
+    mail.sendAuto = 1;
+    mail.recipients = "ann@example.com";
+    const std::filesystem::path target = folder.root / "cancelled.txt";
+    kz::test::writeFile(target, "old contents");
+    hook.answerDialog([&](kz::DialogHost& h) {
+        pickType(dialogOf(h), "Text");
+        tick(item<QAbstractButton>(dialogOf(h), 1006));
+        click(dialogOf(h), 1);
+        return kz::kIdDlgCancel;
+    });
+    hook.answerDialog([&](kz::DialogHost& h) {
+        exportTo(h, target.string());
+        return kz::kIdDlgCancel;
+    });
+    hook.answerMessage(kz::kIdYes);  // overwrite the file
+    // The dialog is looked for whenever the run lets events through.
+    bool over = false;
+    std::string caption, heading, destination;
+    std::function<void()> watch = [&] {
+        if (over) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            auto* label = d && d->isVisible() ? item<QLabel>(d, 206) : nullptr;
+            if (!label || label->text() != "Now Exporting") continue;
+            caption = d->windowTitle().toStdString();
+            heading = label->text().toStdString();
+            destination = item<QLabel>(d, 201)->text().toStdString();
+            click(d, kz::kIdDlgCancel);
+            return;
+        }
+        QTimer::singleShot(0, watch);
+    };
+    QTimer::singleShot(0, watch);
+    frame->commandAction(30060)->trigger();
+    over = true;
+    EXPECT_EQ(caption, "Export");
+    EXPECT_EQ(heading, "Now Exporting");
+    EXPECT_EQ(destination, target.string());
+    EXPECT_TRUE(sink.received().empty());
+    EXPECT_EQ(kz::test::readFile(target), "old contents");
+    for (const auto& e : std::filesystem::directory_iterator(folder.root.path()))
+        EXPECT_EQ(e.path().filename().string().find(".cancelled"), std::string::npos) << e.path();
+    // A cancel is the user's own doing: no error box says it.
+    for (const auto& shown : hook.shown()) EXPECT_EQ(shown.text.find("Error"), std::string::npos) << shown.text;
+}
+
 // Mail Options set for a burst report through the dialogs: the Send To
 // list prompts its field in the status bar when it gets the focus, and the
 // export mails one part per city. The sample's cities are no addresses, so
@@ -516,6 +573,83 @@ TEST_F(DesignerExport, TheViewerSheetExportsFromItsInputFilePage) {
     EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
     const std::string viaSheet = kz::test::readFile(target);
     EXPECT_EQ(viaSheet.size(), unattended(9, (folder.root / "plain.pdi").string()).size());
+}
+
+// Typing in the viewer-file sheet's edits enables Apply, as a click does;
+// Apply takes the page and is disabled again.
+TEST_F(DesignerExport, TypingInTheViewerSheetEnablesApply) {
+    const std::string target = (folder.root / "typed.pdi").string();
+    exportThroughSheet("ActiveX Viewer File", "ViewerExportSheet", [&](QDialog* d) {
+        auto* apply = item<QPushButton>(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        auto* name = item<QLineEdit>(d, 1000);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(target));
+        EXPECT_TRUE(apply->isEnabled());
+        click(d, kz::ui::kIdSheetApply);
+        EXPECT_FALSE(apply->isEnabled());
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QTest::keyClicks(item<QLineEdit>(d, 205), "img/");
+        EXPECT_TRUE(apply->isEnabled());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(doc->Paths().get(kz::kPathViewerFileExport), target);
+}
+
+// A viewer file mailed from its sheet goes out with the page the sheet
+// wrote beside it, and the page links the file as it is named: a name typed
+// with ".PDI", and then that file named again in other letters (the check
+// finds the existing file, and the export replaces it).
+TEST_F(DesignerExport, AMailedViewerFileGoesWithThePageThatLinksIt) {
+    kz::test::SmtpSink sink;
+    const kz::SettingsFile ini(app->settings().libraries().settingsFile());
+    ini.writeString("Mail", "SmtpServer", sink.url());
+    ini.writeString("Mail", "From", "kz@example.com");
+    kz::doc::MailOptions& mail = doc->Content().mail;
+    mail.sendAuto = 1;
+    mail.recipients = "ann@example.com";
+    // Answers File > Export: the type and Send Via MAPI, then the sheet.
+    const auto mailThroughSheet = [&](const std::string& typed) {
+        hook.answerDialog([typed](kz::DialogHost& h) {
+            QDialog* d = dialogOf(h);
+            pickType(d, "ActiveX Viewer File");
+            tick(item<QAbstractButton>(d, 1006));
+            kz::fields::test::whenModal("ViewerExportSheet", [typed](QDialog* sheet) {
+                auto* name = item<QLineEdit>(sheet, 1000);
+                name->selectAll();
+                QTest::keyClicks(name, QString::fromStdString(typed));
+                click(sheet, 1019);
+                click(sheet, 1);
+            });
+            click(d, 1);
+            if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+            return kz::kIdDlgCancel;
+        });
+    };
+    const auto attached = [](const kz::test::ReceivedMail& m) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; (at = m.text.find("filename=\"", at)) != std::string::npos;) {
+            at += 10;
+            names.push_back(m.text.substr(at, m.text.find('"', at) - at));
+        }
+        return names;
+    };
+    const std::vector<std::string> both{"Sales.PDI", "Sales.html"};
+
+    mailThroughSheet((folder.root / "Sales.PDI").string());
+    frame->commandAction(30060)->trigger();
+    ASSERT_TRUE(std::filesystem::exists(folder.root / "Sales.PDI"));
+    EXPECT_NE(kz::test::readFile(folder.root / "Sales.html").find("HREF=\"Sales.PDI\""), std::string::npos);
+    ASSERT_EQ(sink.received().size(), 1u);
+    EXPECT_EQ(attached(sink.received()[0]), both);
+
+    mailThroughSheet((folder.root / "SALES.pdi").string());
+    hook.answerMessage(kz::kIdYes);  // replace the page
+    hook.answerMessage(kz::kIdYes);  // replace the viewer file
+    frame->commandAction(30060)->trigger();
+    EXPECT_FALSE(std::filesystem::exists(folder.root / "SALES.html"));
+    ASSERT_EQ(sink.received().size(), 2u);
+    EXPECT_EQ(attached(sink.received()[1]), both);
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ TEST(PrintingDialog, WithoutCancelUnderTheRunsTitle) {
     EXPECT_EQ(ui::fromQt(d->windowTitle()), "Nightly run");
     EXPECT_FALSE(ui::dialogItem(d, 2)->isVisible());
     EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
+    // Without customised flags the window manager draws its close box all the same.
+    EXPECT_TRUE(d->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(d->windowFlags() & Qt::WindowSystemMenuHint);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(d, &escape);
     d->close();

@@ -338,6 +338,87 @@ TEST(StartUp, ViewerRunsItsControlFileAndEndsWithTheRunsStatus) {
     EXPECT_NE(kz::test::readFile(work / "status.out").find("RO_EMSG=" + missing + " not found\r\n"), std::string::npos);
 }
 
+// A run's dialogs come up over the minimised frame: the viewer's empty
+// frame is not brought back for them, as the designer's is.
+TEST(StartUp, ViewerFrameStaysMinimisedUnderARunsDialog) {
+    kz::test::ProgramFolder folder;
+    std::filesystem::path report;
+    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
+    const auto keys = folder.root / "pattern.txt";
+    kz::test::writeFile(keys, "RI_REPORT=" + report.string() + "\nRI_PRINTER=D\nRI_TEST=Y\nRI_DISPERR=N\n");
+    TestHook hook;
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    std::vector<bool> minimised;
+    hook.answerDialog([&](kz::DialogHost&) {
+        minimised.push_back(app.mainFrame()->isMinimized());
+        return kz::kIdDlgCancel;
+    });
+    ASSERT_TRUE(app.InitInstance({"/O" + (folder.root / "status.out").string(), "/T" + keys.string()}));
+    app.RunViewer();
+    EXPECT_EQ(app.exitStatus, 3);  // the test pattern's Cancel
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DRUNTEST");
+    EXPECT_EQ(minimised, std::vector<bool>{true});
+}
+
+// During a run the viewer's minimised frame, restored by the user (the
+// window manager's restore), goes back to the minimised state; the
+// designer's frame stays as restored.
+TEST(StartUp, ViewerFrameCannotBeRestoredDuringARun) {
+    kz::test::ProgramFolder folder;
+    TestHook hook;
+    auto restored = [](CMainFrame& frame) {
+        frame.runActive = true;
+        frame.showMinimized();
+        QApplication::processEvents();
+        frame.showNormal();
+        QApplication::processEvents();
+        frame.runActive = false;
+        return !frame.isMinimized();
+    };
+    CKzApp viewer({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    {
+        CMainFrame frame(viewer);
+        EXPECT_FALSE(restored(frame));
+    }
+    CKzApp designer({}, folder.binFolder());
+    ASSERT_TRUE(designer.InitInstance({"/G"}));
+    EXPECT_TRUE(restored(*designer.mainFrame()));
+}
+
+// The scope prompt of a run over a descending index tag starts from the
+// end of the table: its first radio button reads "&End of Table".
+TEST(StartUp, ViewerScopePromptOverADescendingTag) {
+    KZ_SKIP_WITHOUT_SHARED_FIXTURES();
+    kz::test::ProgramFolder folder;
+    const auto data = folder.root / "EXAMPLE";
+    for (const char* ext : {".DBF", ".CDX", ".FPT"})
+        std::filesystem::copy_file(kz::test::sharedFixture(std::string("xbase/codebase/DATA/EXAMPLE") + ext),
+                                   data.string() + ext);
+    kz::test::writeFile(folder.root / "e.spt",
+                        "[Report]\nMasterTable=" + data.string() + ".DBF\n[Record]\nCharField=L_NAME,F,0\n");
+    const auto report = folder.root / "e.kzd";
+    ASSERT_EQ(std::system(("'" + (kz::test::buildDir() / "bin" / "kzsample").string() + "' '" +
+                           (folder.root / "e.spt").string() + "' '" + report.string() + "' > /dev/null")
+                              .c_str()),
+              0);
+    const auto keys = folder.root / "scope.txt";
+    kz::test::writeFile(keys, "RI_REPORT=" + report.string() +
+                                  "\nRI_PRINTER=D\nRI_SCOPE=?\nRI_MINDEX=" + data.string() + ".CDX,N,CLASS_LIST\n");
+    TestHook hook;
+    std::vector<std::string> labels;
+    hook.answerDialog([&](kz::DialogHost& h) {
+        labels = {h.itemText(203), h.itemText(208)};
+        return kz::kIdDlgCancel;
+    });
+    CKzApp app({kz::Edition::Xbase, kz::Role::Viewer}, folder.binFolder());
+    ASSERT_TRUE(app.InitInstance({"/O" + (folder.root / "status.out").string(), "/T" + keys.string()}));
+    app.RunViewer();
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].name, "DSCOPE");
+    EXPECT_EQ(labels, (std::vector<std::string>{"&End of Table", "&Beginning of Table"}));
+}
+
 TEST(Program, KzdScreenshotStartsAndShutsDownInOrder) {
     kz::test::TempDir dir;
     const std::string exe = (kz::test::buildDir() / "bin" / "kzd").string();

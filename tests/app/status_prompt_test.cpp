@@ -137,8 +137,17 @@ TEST_F(Prompts, ObjectsWithBandAndSize) {
     EXPECT_EQ(prompt(embedded), "OLE Object: Paintbrush Picture  (Record, 1.00W x 0.50H inches)");
     embedded.typeName.clear();
     EXPECT_EQ(prompt(embedded), "OLE Object:   (Record, 1.00W x 0.50H inches)");
+    // A picture by its stored size, kept in the report's unit.
+    kz::doc::PictureObject picture;
+    picture.path = "/pictures/logo.bmp";
+    picture.xinch = 104, picture.yinch = 52;
+    doc.pictures.push_back(picture);
+    const PromptObject pictureObject{Kind::Picture, static_cast<int>(doc.pictures.size()) - 1};
+    EXPECT_EQ(prompt(pictureObject), "Picture: logo.bmp  (Record, 1.04W x 0.52H inches)");
     doc.measuringSystem = 0;
     EXPECT_EQ(prompt(box), "Box (Record,5.08W x 1.27H cm.)");
+    doc.pictures.back().xinch = 264, doc.pictures.back().yinch = 132;
+    EXPECT_EQ(prompt(pictureObject), "Picture: logo.bmp  (Record, 2.64W x 1.32H cm.)");
     // The report's decimal character, as its numbers print.
     doc.Content().formats.decimal = ',';
     EXPECT_EQ(prompt(box), "Box (Record,5,08W x 1,27H cm.)");

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/kz_app.h"
 #include "platform/ui/template_dialog.h"
@@ -74,6 +75,30 @@ TEST_F(ViewerExportDialog, TheChosenTypeExportsWithItsOptions) {
     EXPECT_EQ(run(), 0) << test::readFile(folder.root / "kzdrun.out");
     const std::string text = test::readFile(csv);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);  // the names and the twelve orders
+}
+
+// The list offers the export entries as the designer's does (here one the
+// settings file names); picked and edited, the library has the viewer export
+// its chosen fields, and the run ends done.
+TEST_F(ViewerExportDialog, AnExportEntryRunsItsLibrary) {
+    folder.install(test::testModule("kzexptest"), "kzexptest.so");
+    folder.install(test::moduleDir() / "kzdbfx.so", "kzdbfx.so");
+    folder.writeSettings("[Export]\nExport1=RunDbase,kzexptest.so\n");
+    const std::string target = (folder.root / "chosen.dbf").string();
+    ::setenv("KZEXPTEST_OUTPUT", target.c_str(), 1);
+    exportThrough([](QDialog* d) {
+        auto* types = control<QListWidget>(d, 1003);
+        const auto found = types->findItems("RunDbase", Qt::MatchStartsWith);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() != 1) return press(d, 2);
+        types->setCurrentItem(found.front());
+        press(d, 1);
+    });
+    const int status = run();
+    ::unsetenv("KZEXPTEST_OUTPUT");
+    EXPECT_EQ(status, 0) << test::readFile(folder.root / "kzdrun.out");
+    EXPECT_EQ(test::readFile(target + ".rc"), "0");
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 TEST_F(ViewerExportDialog, TheListClosedExportsNothing) {

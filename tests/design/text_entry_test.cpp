@@ -175,5 +175,48 @@ TEST_F(TypingView, F2EditsTheTextAtTheCursorInPlace) {
     EXPECT_EQ(sample.doc.textObjects[static_cast<std::size_t>(ref.index)].text, "Total");
 }
 
+// A text in the line-draw face keeps its blanks as the face's own mark
+// (250) and its box drawing as code page 437: F2 shows both as they were
+// typed and drawn, a typed blank is stored as that mark, and what is not
+// changed comes back byte for byte.
+TEST_F(TypingView, F2OnALineDrawTextShowsItAsTypedAndStoresTheFacesBytes) {
+    DesignSession& s = view->session();
+    auto& faces = sample.doc.content.fontFaces;
+    faces.push_back("Darevez-AD");
+    int index = -1;
+    for (int i = 0; i < s.layout().count(); ++i)
+        if (s.layout().object(i).ref.source == Source::Text) index = i;
+    ASSERT_GE(index, 0);
+    const ObjectRef ref = s.layout().object(index).ref;
+    doc::TextObject& t = sample.doc.textObjects[static_cast<std::size_t>(ref.index)];
+    t.layout.font = static_cast<std::uint8_t>(faces.size() - 1);
+    const std::string drawn =
+        "\xC4"
+        "City\xFA"
+        "total";  // a box line, then "City total"
+    t.text = drawn;
+    s.rebuild();
+    index = s.layout().find(ref);
+    const auto editAgain = [&] {
+        const Rect r = s.layout().object(index).rect;
+        s.deselectAll();
+        s.toggleObjectAt(r.left + 1, r.top + 1, true);
+        QTest::keyClick(view.get(), Qt::Key_F2);
+    };
+    editAgain();
+    ASSERT_TRUE(view->typing().isOpen());
+    EXPECT_EQ(view->typing().editor()->text().toStdU32String(), U"\u2500City\u00B7total");
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    EXPECT_EQ(sample.doc.textObjects[static_cast<std::size_t>(ref.index)].text, drawn);
+
+    editAgain();
+    ASSERT_TRUE(view->typing().isOpen());
+    QTest::keyClicks(view->typing().editor(), " 2");
+    QTest::keyClick(view->typing().editor(), Qt::Key_Return);
+    EXPECT_EQ(sample.doc.textObjects[static_cast<std::size_t>(ref.index)].text, drawn +
+                                                                                    "\xFA"
+                                                                                    "2");
+}
+
 }  // namespace
 }  // namespace kz::design

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -310,6 +311,30 @@ TEST_F(HtmlSheetPages, OnTheScreenTheBackgroundPageKeepsTheColour) {
         EXPECT_EQ(x.htmlOptions.backgroundColour, colour) << name;
         EXPECT_EQ(x.htmlOptions.block.red, static_cast<std::int32_t>(colour & 0xFF)) << name;
     }
+}
+
+// The Background page's sample is painted inside its frame: the frame's
+// caption row keeps the page's colour, the middle takes the chosen one.
+TEST_F(HtmlSheetPages, OnTheScreenTheSampleStaysInsideItsFrame) {
+    fields::test::useSourceTemplates();
+    CKzDoc doc;
+    CKzExport x(&doc);
+    x.ResetToDefaults();
+    x.htmlOptions.exportFile = file("page.htm");
+    x.htmlOptions.backgroundColour = 0x808080;  // Gray
+    x.htmlOptions.FillDriverBlock();
+    fields::test::whenModal("HtmlExportSheet", [&](QDialog* d) {
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QWidget* frame = ui::dialogItem(d, kIdSampleFrame);
+        ASSERT_NE(frame, nullptr);
+        const QImage shot = d->grab().toImage();
+        const auto at = [&](int x, int y) { return shot.pixelColor(frame->mapTo(d, QPoint(x, y))); };
+        const QColor gray(128, 128, 128);
+        EXPECT_EQ(at(8, frame->height() / 2), gray);
+        EXPECT_NE(at(frame->width() / 2, 1), gray);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(runHtmlExportSheet(nullptr, x, {}), kOptionCancel);
 }
 
 // Export, then Close where Cancel would stand, then Cancel and Help.

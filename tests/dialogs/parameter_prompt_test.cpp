@@ -179,8 +179,12 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
     PromptReport r;
     FieldEntry* amount = r.parameter("AMOUNT_MIN", "6", 0, kPromptAtRuntime, "AMOUNT_MIN > 5");
     FieldEntry* flag = r.parameter("WITH_TAX", ".T.", 1);
+    // The report prints its logical values as words of its own.
+    r.doc.content.trueText = "Yes";
+    r.doc.content.falseText = "R&D";
     ParameterPrompt prompt(r.doc);
     ASSERT_EQ(prompt.count(), 2);
+    EXPECT_EQ(prompt.currentValue(1), "Yes");
     fields::test::whenModal("DParamRead", [&](QDialog* d) {
         auto* edit = qobject_cast<QLineEdit*>(ui::dialogItem(d, 1057));
         auto* values = qobject_cast<QListWidget*>(ui::dialogItem(d, 1056));
@@ -224,6 +228,8 @@ TEST(ParameterPromptDialog, AcceptStepsOnAndOkRunsWithTheValues) {
         clickName(1);
         EXPECT_EQ(names->currentRow(), 1);
         auto* no = qobject_cast<QRadioButton*>(ui::dialogItem(d, 1059));
+        EXPECT_EQ(qobject_cast<QRadioButton*>(ui::dialogItem(d, 1058))->text(), "Yes");
+        EXPECT_EQ(no->text(), "R&&D");
         d->layout()->activate();  // the buttons just shown get their place
         // On its mark: a radio button takes clicks on its mark and its text.
         QTest::mouseClick(no, Qt::LeftButton, {}, QPoint(6, no->height() / 2));

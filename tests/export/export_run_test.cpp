@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "document/kz_doc.h"
@@ -155,6 +157,45 @@ TEST_F(ExportRun, ResultSetPlacesTheNeededFieldsOnce) {
         // Placing again adds nothing: every field is written once.
         EXPECT_TRUE(PlaceResultSetFields(doc, model, layout, c.type).empty());
     }
+}
+
+// The field names of a dBASE table's header.
+std::vector<std::string> dbfFieldNames(const std::string& path) {
+    const std::string d = test::readFile(path);
+    std::vector<std::string> names;
+    for (std::size_t at = 32; at + 32 <= d.size() && d[at] != '\x0D'; at += 32)
+        names.emplace_back(d.c_str() + at, strnlen(d.c_str() + at, 11));
+    return names;
+}
+
+// The table gained a field after the report was made: the result set
+// writes what the report uses (its fields, sort, query), never that one.
+TEST_F(ExportRun, ResultSetLeavesOutAFieldTheReportDoesNotUse) {
+    test::writeFile(table, doctest::tableOf({{"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}, {"NOTE", 'C', 6, 0}},
+                                            {"Oslo       12.50secret", "Rome        5.25hidden"}));
+    CKzComposite m;
+    XbaseTables::attach(m);
+    CKzDoc d;
+    CKzExport ex{&d};
+    m.host = &d;
+    d.SetRecordModel(&m, nullptr);
+    d.SetExportSettingsStore(ex);
+    ASSERT_EQ(d.OpenReportFile(report), Outcome::Done);
+    ASSERT_TRUE(std::any_of(m.fields.begin(), m.fields.end(), [](const auto& f) { return f->name == "NOTE"; }));
+    Host host(d, libraries, false);
+    ex.exportType = 10;
+    const std::string target = (dir / "rs.dbf").string();
+    ex.SetOutputFileName(target);
+    ASSERT_EQ(DoExport(ex, host, 0, 0), 1) << testing::PrintToString(host.messages);
+    // The report's own fields are written (those its layout shows too);
+    // the new field and the built-in ones nothing names are not.
+    const std::vector<std::string> names = dbfFieldNames(target);
+    auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    EXPECT_TRUE(has("CITY") && has("AMOUNT")) << testing::PrintToString(names);
+    EXPECT_FALSE(has("NOTE") || has("QUERY_KZ") || has("REPNAME_KZ")) << testing::PrintToString(names);
+    const std::string rows = test::readFile(target);
+    EXPECT_EQ(rows.find("secret"), std::string::npos);
+    EXPECT_NE(rows.find("Oslo"), std::string::npos);
 }
 
 // The page-style exports of a report read from its file: the report's own

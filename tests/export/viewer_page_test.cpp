@@ -54,7 +54,7 @@ TEST(ViewerPage, ShortPageBesideTheMailedFile) {
     EXPECT_EQ(p.pageName, "/srv/Out/Sales.html");
     EXPECT_EQ(p.text,
               "<HTML><HEAD><TITLE>Report Viewer Control Document</TITLE></HEAD><BODY><CENTER>"
-              "<A HREF=\"Sales.pdi\">Sales.pdi</A></CENTER></BODY></HTML>");
+              "<A HREF=\"Sales.PDI\">Sales.PDI</A></CENTER></BODY></HTML>");
     EXPECT_EQ(quickViewerPage("report").pageName, "report.html");
 }
 

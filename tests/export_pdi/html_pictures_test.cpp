@@ -162,5 +162,67 @@ TEST(HtmlPictures, AStretchedPictureIsNamedStretch) {
     EXPECT_NE(page.find("logo%20Stretch%20120%20x%2060.BMP"), std::string::npos) << page;
 }
 
+// A picture file shown whole at its own size in zoom mode passes as its own
+// file: linked where it is when it is in the format and not every picture is
+// copied, else converted under its own name; never written over itself.
+TEST(HtmlPictures, APictureAtItsOwnSizeKeepsItsOwnFile) {
+    struct Case {
+        const char* format;
+        int copyAll, width, height, mode;
+        bool folderIsThePictures;  // the image folder is where the picture lives
+        const char* link;          // from the page, beside the picture's folder "pics"
+    };
+    const Case cases[] = {{"BMP", 0, 100, 50, 0, false, "pics/logo.BMP"},
+                          {"BMP", 1, 100, 50, 0, false, "images/logo.BMP"},
+                          {"JPG", 0, 100, 50, 0, false, "images/logo.JPG"},
+                          {"BMP", 0, 120, 60, 0, false, "images/logo%20Zoom%20120%20x%2060.BMP"},
+                          {"BMP", 0, 100, 50, 2, false, "images/logo%20Stretch%20100%20x%2050.BMP"},
+                          {"BMP", 1, 100, 50, 0, true, "pics/logo.BMP"}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        std::filesystem::create_directory(dir / "pics");
+        const std::filesystem::path own = dir / "pics" / "logo.BMP";
+        QImage image(100, 50, QImage::Format_RGB888);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 100; ++x) image.setPixelColor(x, y, QColor(x * 2, y * 5, (x + y) % 256));
+        ASSERT_TRUE(image.save(QString::fromStdString(own.string()), "BMP"));
+        const std::string before = test::readFile(own);
+        g_picture.image = image;
+        g_picture.crop = image.rect();
+        KzHtmlOptions options{};
+        const auto folder = dir / (c.folderIsThePictures ? "pics" : "images");
+        std::snprintf(options.imageFolder, sizeof options.imageFolder, "%s", folder.c_str());
+        std::snprintf(options.imageFormat, sizeof options.imageFormat, "%s", c.format);
+        options.backgroundKind = 1;
+        options.copyImages = c.copyAll;
+        const KzImageFuncs funcs{imageOf};
+        const std::string label = std::string(c.format) + " " + std::to_string(c.copyAll) + " " +
+                                  std::to_string(c.width) + " " + std::to_string(c.mode);
+        const std::string page = test::exportModulePage(
+            "kzhtml.so", dir / "page.htm", &options,
+            [&](run::DriverPageOutput& out) {
+                KzPictureRecord p{};
+                p.image = 7;
+                p.y = 1440;
+                p.width = c.width;
+                p.height = c.height * 720 / 96;
+                p.fileName = "logo.BMP";
+                p.path = own.c_str();
+                p.displayMode = c.mode;
+                EXPECT_TRUE(out.picture(p));
+            },
+            &funcs);
+        EXPECT_NE(page.find("src=\"" + std::string(c.link) + "\""), std::string::npos) << label << "\n" << page;
+        EXPECT_EQ(test::readFile(own), before) << label << ": the picture's own file is kept as it was";
+        if (std::string(c.link).starts_with("images/")) {
+            std::string file = std::string(c.link).substr(7);
+            for (std::size_t at; (at = file.find("%20")) != std::string::npos;) file.replace(at, 3, " ");
+            EXPECT_TRUE(std::filesystem::exists(dir / "images" / file)) << label;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir / "images")) << label << ": nothing written";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kz

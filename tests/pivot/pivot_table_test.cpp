@@ -57,6 +57,31 @@ TEST(PivotTable, GroupsSortAndTotals) {
     EXPECT_EQ(t.values[3][0][2], 26);            // the grand total
 }
 
+// A summary's value columns are the host's group totals: the caption names
+// the field they total; a detail's headings are the fields themselves.
+TEST(PivotTable, SummaryCaptionsNameTheTotalledField) {
+    const struct {
+        ValueFunction f;
+        const char* mode;
+        const char* heading;
+        const char* caption;
+    } cases[] = {
+        {ValueFunction::Max, "Summary", "AMOUNTxMX", "Max of AMOUNT"},
+        {ValueFunction::Var, "summary", "QTYxvr", "Var of QTY"},
+        {ValueFunction::Max, "Summary", "AMOUNTxM0", "Max of AMOUNT"},     // the name was taken
+        {ValueFunction::Max, "Summary", "AMOUNTxSM", "Max of AMOUNTxSM"},  // another kind's suffix
+        {ValueFunction::Count, "Summary", "xCT", "Count of xCT"},
+        {ValueFunction::Max, "Detail", "TAXxMX", "Max of TAXxMX"},  // a field of that name
+    };
+    for (const auto& k : cases) {
+        PivotArguments a = layout(k.f);
+        a.exportMode = k.mode;
+        std::vector<SheetRow> rows = {{text("CITY"), text("MONTH"), text(k.heading)},
+                                      {text("Rome"), number(1), number(2)}};
+        EXPECT_EQ(BuildPivot(rows, a).valueCaptions, std::vector<std::string>{k.caption}) << k.heading;
+    }
+}
+
 TEST(PivotTable, EveryFunction) {
     struct Case {
         ValueFunction f;

@@ -114,17 +114,22 @@ TEST(ViewerExportEntry, AnExportTheLibraryAsksForHoldsItsChosenFields) {
 }
 
 // A run that shows its status (RI_STATUS) shows the "Printing" dialog of
-// an export, captioned by RI_WTITLE, and its Cancel stops the export; a
-// run without it exports without the dialog.
+// an export, captioned by RI_WTITLE, with the records read and exported (a
+// page-style export: the records and the page), and its Cancel stops the
+// export; a run without it exports without the dialog.
 TEST(ViewerExport, TheStatusWindowShowsThePrintingDialogWhoseCancelStopsTheExport) {
     struct Printing : PrintingProgress {
         std::vector<std::string> opened;
         int closed = 0;
         bool cancel = false;
+        unsigned long records = 0, second = 0;  // the last counts shown
         bool open(const PrintingTexts& t) override {
             opened.push_back(t.caption + " | " + t.heading + " | " + t.destinationShort);
+            records = second = 0;
             return true;
         }
+        void recordsProcessed(unsigned long n) override { records = n; }
+        void pageNumber(unsigned long n) override { second = n; }
         bool cancelled() override { return cancel; }
         void close() override { ++closed; }
     };
@@ -159,6 +164,14 @@ TEST(ViewerExport, TheStatusWindowShowsThePrintingDialogWhoseCancelStopsTheExpor
         EXPECT_EQ(printing.opened, (std::vector<std::string>{"Nightly | Now Exporting | shown.csv"}));
         EXPECT_EQ(printing.closed, 1);
         EXPECT_NE(test::readFile(dir / "shown.csv").find("Oslo"), std::string::npos);
+        EXPECT_EQ(printing.records, 2u);
+        EXPECT_EQ(printing.second, 2u);
+        shown.outputFile = (dir / "shown.txt").string();
+        EXPECT_EQ(service.exportReport(0, false, shown, noPageEvents()), OutputEnd::Done);
+        EXPECT_EQ(printing.records, 2u);
+        EXPECT_EQ(printing.second, 1u);
+        printing.opened.pop_back();
+        printing.closed = 1;
 
         OutputRequest hidden;
         hidden.outputFile = (dir / "hidden.csv").string();

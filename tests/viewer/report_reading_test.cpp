@@ -13,6 +13,7 @@
 #include "platform/dialogs/message_sink.h"
 #include "tests/support/test_support.h"
 #include "tests/xbase/dbf_builder.h"
+#include "viewer/control_keys.h"
 #include "viewer/report_reading.h"
 #include "xbase/xbase_tables.h"
 
@@ -281,7 +282,39 @@ TEST(ReportReading, OverridePaths) {
     EXPECT_EQ(resolveOverridePath(&out, (dir / "CUST.DBF").string(), "ORD2024", ".DBF"), 3);
     EXPECT_EQ(out, (dir / "ORD2024.DBF").string());
     EXPECT_EQ(resolveOverridePath(&out, source, (dir / "nowhere").string() + "/", ".DBF"), -1);
+    EXPECT_EQ(out, (dir / "nowhere" / "CUST.DBF").string());  // named by the message of the missing table
     EXPECT_EQ(resolveOverridePath(&out, source, "/x/" + std::string(300, 'a'), ".DBF"), -2);
+}
+
+// An override naming a folder (with or without its closing separator)
+// keeps the related table's own file name and takes it from that folder.
+TEST(ReportReading, AFolderOverrideKeepsTheTablesFileName) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "archive");
+    writeFile(dir / "archive" / "CUST.DBF", "");
+    writeFile(dir / "archive" / "ITEMS.DBF", "");
+    doc::ReportContent c;
+    c.alias = "ORDERS";
+    c.masterPath = "/data/ORDERS.DBF";
+    for (const char* alias : {"CUST", "ITEMS"}) {
+        doc::RelatedTableItem t;
+        t.alias = alias;
+        t.path = std::string("/data/") + alias + ".DBF";
+        c.items.push_back(doc::StreamItem{t, false});
+    }
+    RunValues run;
+    const std::string archive = (dir / "archive").string();
+    const std::string values[] = {"CUST=" + archive + "/", "ITEMS = " + archive};
+    for (std::size_t n = 0; n < 2; ++n) {
+        const AliasKey k = parseAliasOverride(values[n]);
+        ASSERT_TRUE(k.ok) << values[n];
+        run.aliases[n] = k.value;
+    }
+    Messages shown;
+    applyRunPaths(c, run, "NDX");
+    EXPECT_EQ(std::get<doc::RelatedTableItem>(c.items[0].item).path, archive + "/CUST.DBF");
+    EXPECT_EQ(std::get<doc::RelatedTableItem>(c.items[1].item).path, archive + "/ITEMS.DBF");
+    EXPECT_TRUE(shown.texts.empty());
 }
 
 TEST(ReportReading, AliasOverridesApplyToTheReportsTables) {

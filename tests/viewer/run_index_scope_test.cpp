@@ -49,6 +49,9 @@ for r in range(count):
     rec = data[head + r * size: head + (r + 1) * size]
     if rec[0:1] == b'*':
         continue
+    if key == 'RECNO':  # record order, bounds by record number
+        rows.append((r, r, value(rec, 'LAST').strip()))
+        continue
     k = value(rec, key)
     if key == 'AGE':
         k = float(k)
@@ -149,6 +152,17 @@ TEST_F(RunIndexScope, AnIndexTheRunNamesTakesTheBoundsInItsOwnKeyType) {
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(exported(report(c.table), c.index, c.low, c.high), want);
     }
+}
+
+// Order letter R names the index but reads the master table in record
+// order: the rows come as the table holds them, not by the index's key.
+TEST_F(RunIndexScope, OrderLetterRReadsTheTableInRecordOrder) {
+    const std::string index = (folder / "test2las.ntx").string();
+    const std::string people = report("Test2.dbf");
+    const std::string byRecord = wanted("Test2.dbf", "RECNO", "", "");
+    ASSERT_NE(byRecord, wanted("Test2.dbf", "LAST", "", ""));
+    EXPECT_EQ(exported(people, index + ", r", "", ""), byRecord);
+    EXPECT_EQ(exported(people, index + ",R", "", ""), byRecord);
 }
 
 // A report that stores its index, as the designer keeps it (the key's type

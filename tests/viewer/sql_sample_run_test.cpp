@@ -285,6 +285,7 @@ TEST_F(SqlSampleRun, ControlTablesInTheDataSource) {
         {"/CSKzSample '/TSctl\";drop table ctl;--'", "Cannot open control file"},
         {"/CSKzSample /TX", "Duplicate or invalid Viewer control table type switch"},
         {"/CSKzSample /TS", "Invalid /TS or /TT syntax, a table name must follow"},
+        {"/CSKzSample /TSctl @jobs.lst", "Duplicate or invalid Control table switch"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.options);
