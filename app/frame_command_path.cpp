@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
-#include <cstring>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -17,7 +16,6 @@
 #include <QToolBar>
 #include <QStyle>
 #include <QToolButton>
-#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 
@@ -117,17 +115,6 @@ void showToolTips(QMainWindow& frame, std::initializer_list<QToolBar*> bars, boo
             button->removeEventFilter(off);
             if (!on) button->installEventFilter(off);
         }
-}
-
-// A measure in hundredths of an inch in the report's unit, with two
-// decimals and the report's decimal character.
-std::string inReportUnit(int hundredthsOfInch, bool inches, char decimal) {
-    double value = hundredthsOfInch / 100.0;
-    if (!inches) value = hundredthsOfInch * 2.54 / 100.0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    if (char* point = std::strchr(text, '.'); point && decimal) *point = decimal;
-    return text;
 }
 
 }  // namespace
@@ -408,19 +395,10 @@ void CMainFrame::UpdateCommandStates() {
 void CMainFrame::UpdateObjectPanes() {
     const CKzDoc* doc = app_.document();
     // The position pane: the band line and column the view is at.
+    // The prompt pane is UpdatePrompt's alone: without a current object it
+    // says nothing of the selection's size, which would outlive the object
+    // the cursor left.
     if (designView_ && doc && doc->reportOpen) panes_[1]->setText(designView_->positionText());
-    const auto extent = selectionFormat().currentExtent();
-    // Without a selection to show, the pane keeps what the view put there
-    // (the edit cursor's line and column).
-    if (!selection_ || !doc || !doc->reportOpen || !extent) return;
-    const bool inches = doc->measuringSystem == 1;
-    const char decimal = static_cast<char>(doc->Content().formats.decimal);
-    // Until the view names its current object the prompt shows the
-    // selection's size.
-    if (promptSource().currentObject().kind == PromptObject::Kind::None)
-        panes_[0]->setText(ui::toQt(inReportUnit(extent->width, inches, decimal) + "W x " +
-                                    inReportUnit(extent->height, inches, decimal) + "H " +
-                                    messageText(inches ? kStrInches : kStrCentimetres)));
 }
 
 QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 4 ? panes_[pane]->text() : QString(); }

@@ -382,7 +382,8 @@ void LayoutDialogs::showFieldPrompt(int field) {
     CKzComposite* model = doc ? doc->RecordModel() : nullptr;
     UiSettings plain;  // without settings: a calculation shows its expression
     plain.showCalcComment = 0;
-    prompt->showPrompt(model ? fieldListPrompt(*doc, *model, field, ui ? *ui : plain) : std::string());
+    // Held as a description: gone once the layout has nothing current.
+    prompt->showDescription(model ? fieldListPrompt(*doc, *model, field, ui ? *ui : plain) : std::string());
 }
 
 void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }
@@ -390,6 +391,7 @@ void LayoutDialogs::endFieldDrag(bool placed) { dragCursor_.end(view, placed); }
 void LayoutDialogs::paletteActivated() {
     if (!view) return;
     view->typing().commit();
+    view->commands().endLineMarking();
     view->commands().endKeyboardMove();
 }
 

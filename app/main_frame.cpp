@@ -213,6 +213,11 @@ void CMainFrame::ShowSplash(bool show) {
 
 void CMainFrame::SetStatusText(const QString& text) { panes_[0]->setText(text); }
 
+void CMainFrame::ShowDescription(const QString& text) {
+    lastPrompt_ = text;
+    panes_[0]->setText(text);
+}
+
 void CMainFrame::ShowDesignView() {
     CKzDoc* doc = app_.document();
     if (!doc || app_.kind.viewer()) return;
@@ -248,6 +253,8 @@ void CMainFrame::ShowDesignView() {
         struct FramePrompt : design::StatusPrompt {
             CMainFrame* frame = nullptr;
             void showPrompt(const std::string& text) override { frame->SetStatusText(ui::toQt(text)); }
+            void showDescription(const std::string& text) override { frame->ShowDescription(ui::toQt(text)); }
+            void refreshPrompt() override { frame->UpdatePrompt(); }
         };
         auto prompt = std::make_unique<FramePrompt>();
         prompt->frame = this;

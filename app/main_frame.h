@@ -88,6 +88,9 @@ public:
     void ShowAbout();
     // The text of the status bar's first pane.
     void SetStatusText(const QString& text);
+    // A description in the first pane that UpdatePrompt treats as its own:
+    // the next prompt without a current object clears it.
+    void ShowDescription(const QString& text);
     // The status bar with its first pane alone, or with all four.
     void SetSinglePane(bool single);
     // The Caps Lock and Num Lock panes enabled while their keys are on.
@@ -133,8 +136,7 @@ public:
     // selection, edit cursor and what Undo puts back; the recent-file
     // list, the bars and the title follow.
     void ReportSaved();
-    // The position pane and the prompt from the current object: its place
-    // and size in the report's measure.
+    // The position pane: the edit cursor's band line and column.
     void UpdateObjectPanes();
     QString statusPaneText(int pane) const;
 

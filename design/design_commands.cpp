@@ -232,12 +232,14 @@ void DesignCommands::endLineMarking() {
     if (!markingLines()) return;
     markAnchor_ = -1;
     prompt->showPrompt({});
+    prompt->refreshPrompt();
 }
 
 void DesignCommands::endKeyboardMove() {
     if (!session_.inKeyboardMove()) return;
     session_.endKeyboardMove();
     prompt->showPrompt({});
+    prompt->refreshPrompt();
 }
 
 bool DesignCommands::checked(int id) const {

@@ -105,6 +105,12 @@ class StatusPrompt {
 public:
     virtual ~StatusPrompt() = default;
     virtual void showPrompt(const std::string& /*text*/) {}
+    // A field described from outside the layout (a list of fields): the
+    // line holds it like an object's description, which goes as soon as
+    // the layout has nothing current.
+    virtual void showDescription(const std::string& text) { showPrompt(text); }
+    // A keyboard gesture ended: the line describes what is current again.
+    virtual void refreshPrompt() {}
 };
 StatusPrompt& noStatusPrompt();
 

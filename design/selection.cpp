@@ -104,7 +104,7 @@ bool DesignSession::selectInRubberBand(const Rect& bandIn, int releaseX, int rel
     if (band.top == band.bottom) band.top -= 1;
     if (band.left == band.right) band.right += 1;
     const bool click = band.right - band.left <= 1 && band.bottom - band.top <= 1;
-    bool any = false;
+    int last = -1;
     for (int i = layout_.count() - 1; i >= 0; --i) {
         const DesignObject& o = layout_.object(i);
         const Rect area = inflateObjectRect(o, false);
@@ -117,12 +117,15 @@ bool DesignSession::selectInRubberBand(const Rect& bandIn, int releaseX, int rel
                                        selectedOfKind(run::ObjectKind::Embedded) >
                                    0);
         select(i, !isSelected(i));
-        currentRef_ = o.ref;
-        any = true;
+        last = i;
         if (graphicClick || (band.inside(area) && !box)) break;
     }
-    if (any) observer_.selectionChanged();
-    return any;
+    if (last < 0) return false;
+    // The last object toggled takes the edit cursor; one that ended
+    // deselected is no longer current.
+    makeCurrent(last);
+    if (!isSelected(last)) clearCurrent();
+    return true;
 }
 
 void DesignSession::selectAll() {

@@ -18,9 +18,6 @@ void merge(CheckState& state, bool on, bool first) {
         state = CheckState::Mixed;
 }
 
-// Layout pixels in hundredths of an inch (a resolution of 0 reads 96).
-int hundredths(int pixels, int dpi) { return pixels * 100 / (dpi > 0 ? dpi : 96); }
-
 }  // namespace
 
 std::string DesignSelectionFormat::faceOf(const DesignObject& o) const {
@@ -74,20 +71,6 @@ std::vector<int> DesignSelectionFormat::reportSizes() const {
         if (std::find(sizes.begin(), sizes.end(), o.run.pointSize) == sizes.end()) sizes.push_back(o.run.pointSize);
     }
     return sizes;
-}
-
-std::optional<ObjectExtent> DesignSelectionFormat::currentExtent() const {
-    DesignSession::ObjectFacts f;
-    if (!session_.isOpen() || !session_.facts(f)) return std::nullopt;
-    const DesignLayout& layout = session_.layout();
-    const UnitMetrics& m = layout.metrics();
-    const int line = layout.lineAtY(f.rect.top);
-    ObjectExtent e;
-    e.left = hundredths(f.rect.left, m.pixelsPerInchX);
-    e.top = hundredths(f.rect.top - layout.lineTop(line), m.pixelsPerInchY);
-    e.width = hundredths(f.rect.width(), m.pixelsPerInchX);
-    e.height = hundredths(f.rect.height(), m.pixelsPerInchY);
-    return e;
 }
 
 std::vector<std::string> DesignSelectionFormat::faces() const {

@@ -18,7 +18,6 @@ public:
     DesignSelectionFormat(DesignSession& session, const run::ReportFonts& fonts) : session_(session), fonts_(fonts) {}
 
     SelectionFormatState formatState() const override;
-    std::optional<ObjectExtent> currentExtent() const override;
     std::vector<std::string> faces() const override;
     std::vector<int> fixedSizes(const std::string& face) const override;
     std::vector<int> reportSizes() const override;

@@ -48,7 +48,7 @@ public:
     PromptObject currentObject() const override;
     std::vector<int> selectedBandLines() const override;
     bool hasFocus() const override { return QWidget::hasFocus(); }
-    bool holdsPrompt() const override { return commands_.markingLines(); }
+    bool holdsPrompt() const override { return commands_.markingLines() || session_.inKeyboardMove(); }
 
     // The status bar's position pane: the current object's left and top
     // (else the edit cursor's) in the report's measure.

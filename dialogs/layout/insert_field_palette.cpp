@@ -58,7 +58,8 @@ void InsertFieldPalette::make() {
     control_->setParent(dialog_);
     control_->setDropTarget(placer_);
     control_->setFieldViewer(viewer_);
-    QObject::connect(control_, &fields::FieldListControl::selectionChanged, this, [this] { followSelection(); });
+    QObject::connect(control_, &fields::FieldListControl::selectionChanged, this,
+                     [this] { followSelection(!refilling_); });
     QObject::connect(control_, &fields::FieldListControl::activated, this, [this] { insertSelected(); });
     // A double-click on a heading line inserts as well, which asks for a field.
     listViewport_ = widget->viewport();
@@ -77,7 +78,7 @@ void InsertFieldPalette::make() {
         b->setChecked(list_.arrangement() == o.arrangement);
         QObject::connect(b, &QRadioButton::clicked, this, [this, o] {
             control_->arrange(o.arrangement);
-            followSelection();
+            followSelection(true);
         });
     }
     auto* closeAfter = item<QCheckBox>(dialog_, kIdCloseAfter);
@@ -99,23 +100,26 @@ void InsertFieldPalette::make() {
     ui::keepOnScreen(dialog_);
 }
 
-void InsertFieldPalette::followSelection() {
+void InsertFieldPalette::followSelection(bool describe) {
     if (!dialog_) return;
     if (auto* insert = item<QPushButton>(dialog_, 1)) insert->setEnabled(!list_.noFieldSelected());
     if (const int f = list_.selectedFieldIndex(); f >= 0) lastField_ = f;
-    placer_.showFieldPrompt(list_.selectedFieldIndex());
+    if (describe) placer_.showFieldPrompt(list_.selectedFieldIndex());
 }
 
 void InsertFieldPalette::refill(int field) {
     if (!dialog_) return;
+    refilling_ = true;
     control_->refill(field);
-    followSelection();
+    refilling_ = false;
+    followSelection(false);
 }
 
 void InsertFieldPalette::show(int field) {
     if (!dialog_) make();
     if (!dialog_) return;
     refill(field >= 0 ? field : lastField_);
+    placer_.showFieldPrompt(list_.selectedFieldIndex());
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
@@ -140,7 +144,12 @@ bool InsertFieldPalette::insertSelected() {
 bool InsertFieldPalette::eventFilter(QObject* watched, QEvent* event) {
     // The type first: comparing with the guarded dialog casts to it, which
     // is wrong for the events a half-destroyed window still sends.
-    if (event->type() == QEvent::WindowActivate && watched == dialog_) placer_.paletteActivated();
+    // Activated, the palette ends what the layout was doing and describes
+    // its field.
+    if (event->type() == QEvent::WindowActivate && watched == dialog_) {
+        placer_.paletteActivated();
+        placer_.showFieldPrompt(list_.selectedFieldIndex());
+    }
     if (event->type() == QEvent::MouseButtonDblClick && watched == listViewport_ && list_.noFieldSelected()) {
         insertSelected();
         return true;

@@ -27,7 +27,7 @@ namespace kz::layout {
 // What the palette asks of the layout: a field placed at the edit cursor
 // (false when it could not be), a field dropped at a point of the screen
 // (LayoutHost), and the palette's activation, which ends a text typed in
-// place or a keyboard move first.
+// place, a marking of band lines or a keyboard move first.
 class FieldPlacer : public fields::LayoutHost {
 public:
     virtual bool insertAtCursor(int /*field*/) { return false; }
@@ -45,7 +45,9 @@ public:
 
     // Shows the palette (made the first time) with the field selected (-1 none) and gives it the focus.
     void show(int field);
-    // The field list changed: refills with the field selected.
+    // The field list changed: refills with the field selected. The status
+    // prompt is left to the layout: only a line the user picks (or the
+    // palette being shown) describes its field there.
     void refill(int field);
     bool isVisible() const;
     QDialog* dialog() const { return dialog_; }
@@ -65,7 +67,7 @@ protected:
 
 private:
     void make();
-    void followSelection();
+    void followSelection(bool describe);
 
     QWidget* owner_;
     CKzComposite& model_;
@@ -76,6 +78,7 @@ private:
     QPointer<QWidget> listViewport_;
     DataDictionaryUpkeep* viewer_ = nullptr;
     int lastField_ = -1;
+    bool refilling_ = false;
 };
 
 }  // namespace kz::layout

@@ -1,11 +1,9 @@
 #pragma once
-// What the frame's format bar and status bar read and change of the
-// design view's selection: the current object's place and size, and the
-// face, size, style and alignment of the selected objects. Plain C++: the
-// design view implements it; until one is attached the frame works
-// against noSelectionFormat(), which has nothing selected.
+// What the frame's format bar reads and changes of the design view's
+// selection: the face, size, style and alignment of the selected objects.
+// Plain C++: the design view implements it; until one is attached the
+// frame works against noSelectionFormat(), which has nothing selected.
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +12,6 @@ namespace kz {
 // A check state of a format button: off, on for every selected object, or
 // mixed.
 enum class CheckState { Off = 0, On = 1, Mixed = 2 };
-
-// The place and size of the current object, in hundredths of an inch from
-// the top left of its band line.
-struct ObjectExtent {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 // The selection as the format bar shows it.
 struct SelectionFormatState {
@@ -51,8 +40,6 @@ public:
     virtual ~SelectionFormat() = default;
     // The selection's format state (nothing selected by default).
     virtual SelectionFormatState formatState() const { return {}; }
-    // The current object's place and size; nothing without one.
-    virtual std::optional<ObjectExtent> currentExtent() const { return std::nullopt; }
     // The faces the report can use, in the order the typeface box lists them.
     virtual std::vector<std::string> faces() const { return {}; }
     // The fixed sizes of a face in whole points; empty for a scalable face.

@@ -37,8 +37,9 @@ public:
     // stands for its name in the prompt only then when the field lists show
     // comments).
     virtual bool hasFocus() const { return true; }
-    // Whether a keyboard gesture of the view (the marking of band lines)
-    // has put its own prompt in the pane, which then stays until it ends.
+    // Whether a keyboard gesture of the view (the marking of band lines, a
+    // move with the cursor keys) has put its own prompt in the pane, which
+    // then stays until it ends.
     virtual bool holdsPrompt() const { return false; }
 };
 

@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <algorithm>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -250,8 +253,10 @@ TEST_F(DesignViewFormat, PropertiesIsOfferedForASelectionOneSheetEdits) {
 }
 
 // A click on a field already selected makes it the cursor's object again;
-// it stays selected when Ctrl+Home or Ctrl+End takes the cursor off it,
-// but the prompt no longer describes it.
+// it stays selected when a cursor key takes the cursor off it, but the
+// prompt no longer describes it: with no current object the pane is empty
+// (no size of the selection is left there), and stays so once Esc
+// deselects.
 TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
     const int i = selectFirstField();
     ASSERT_GE(i, 0);
@@ -259,18 +264,25 @@ TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     const kz::design::Rect r = object(i).rect;
-    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Down, {}}};
+    for (const auto& k : keys) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->toViewport((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         ASSERT_EQ(view->session().current(), i);
         frame->UpdateCommandStates();
-        const QString described = frame->statusPaneText(0);
-        ASSERT_FALSE(described.isEmpty());
-        QTest::keyClick(view, key, Qt::ControlModifier);
+        ASSERT_FALSE(frame->statusPaneText(0).isEmpty());
+        QTest::keyClick(view, k.key, k.modifiers);
         frame->UpdateCommandStates();
         EXPECT_TRUE(view->session().isSelected(i));
-        EXPECT_NE(frame->statusPaneText(0), described) << described.toStdString();
+        EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << k.key << " " << frame->statusPaneText(0).toStdString();
     }
+    QTest::keyClick(view, Qt::Key_Escape);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(view->session().isSelected(i));
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
 }
 
 TEST_F(DesignViewFormat, CursorKeysLeaveTheObjectAndThePaneReadsTheCursor) {
@@ -327,6 +339,99 @@ TEST_F(DesignViewFormat, AKeyInTheLastColumnStartsNoText) {
     QTest::keyClick(view->typing().editor(), Qt::Key_Return);
     EXPECT_FALSE(view->typing().isOpen());
     EXPECT_EQ(doc->textObjects.size(), texts + 1);
+}
+
+// Move Fields (F7) asks for the cursor keys in the prompt, which stays
+// while the keys move the field; Enter ends the move and the prompt
+// describes the field again.
+TEST_F(DesignViewFormat, TheMovePromptStaysUntilTheMoveEnds) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_GE(selectFirstField(), 0);
+    frame->SelectionChanged();
+    const QString described = frame->statusPaneText(0);
+    ASSERT_FALSE(described.isEmpty());
+    const std::string moving = "MOVE: Position fields with cursor keys. Press Enter when done";
+    QTest::keyClick(view, Qt::Key_F7);
+    ASSERT_TRUE(view->session().inKeyboardMove());
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), moving);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}) {
+        QTest::keyClick(view, key);
+        frame->UpdateCommandStates();
+        EXPECT_EQ(frame->statusPaneText(0).toStdString(), moving) << key;
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_FALSE(view->session().inKeyboardMove());
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), described.toStdString());
+}
+
+// The Insert Field palette describes the field chosen in its list. Left
+// open, it takes nothing from the prompts of the commands that run beside
+// it, and its description goes once the layout has nothing current; it
+// comes back when the palette is activated.
+TEST_F(DesignViewFormat, AnOpenPaletteLeavesThePromptToTheLayout) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    trigger(kz::design::kCmdInsertField);
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Insert Field") palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    auto* list = palette->findChild<QListWidget*>("id400");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int i = 0; i < list->count() && row < 0; ++i)
+        if (list->item(i)->text().contains("QTY")) row = i;
+    ASSERT_GE(row, 0);
+    list->setCurrentRow(row);
+    EXPECT_TRUE(frame->statusPaneText(0).startsWith("QTY:")) << frame->statusPaneText(0).toStdString();
+
+    trigger(kz::design::kCmdInsertBox);
+    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "Draw box.  Release button when done.");
+    QTest::keyClick(view, Qt::Key_Escape);
+    list->setCurrentRow(row == 1 ? 2 : 1);
+    // A click on the layout where nothing is: no field of the palette's is
+    // described any more.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto& layout = view->session().layout();
+    const int x = view->toLayout(QPoint(view->viewport()->width() - 5, 0)).x();
+    const int y = (layout.lineTop(0) + layout.lineBottom(0)) / 2;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(x, y));
+    ASSERT_EQ(view->currentObject().kind, kz::PromptObject::Kind::None);
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
+    // The palette activated again describes the field its list shows.
+    // (The offscreen platform does not move the activation to a tool window
+    // of an active frame: the event the window system sends is sent here.)
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(palette, &activate);
+    EXPECT_FALSE(frame->statusPaneText(0).isEmpty());
+    palette->hide();
+}
+
+// Band lines marked with the keys: the palette's activation ends the
+// marking, as a keyboard move or a text typed in place.
+TEST_F(DesignViewFormat, ThePalettesActivationEndsTheMarkingOfLines) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    trigger(kz::design::kCmdInsertField);
+    QDialog* palette = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Insert Field") palette = qobject_cast<QDialog*>(w);
+    ASSERT_NE(palette, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
+    ASSERT_TRUE(view->commands().markingLines());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(palette, &activate);
+    EXPECT_FALSE(view->commands().markingLines());
+    EXPECT_NE(frame->statusPaneText(0).toStdString(), "Mark lines with cursor keys. Press Enter when done");
+    palette->hide();
 }
 
 // Text typed on the layout and entered: the prompt describes the new text

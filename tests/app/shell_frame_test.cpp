@@ -1,7 +1,6 @@
 // The designer frame's command path: every menu item and toolbar button
 // enabled exactly when its command can act, the format bar over the design
-// view's selection, the status bar's panes for the current object, and
-// the recent files at the end of the File menu.
+// view's selection, and the recent files at the end of the File menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -43,11 +42,9 @@ using kz::ui::TestHook;
 // frame asked it to change.
 struct RecordingSelection : kz::SelectionFormat {
     kz::SelectionFormatState state;
-    std::optional<kz::ObjectExtent> extent;
     std::vector<std::string> faceList{"Courier", "Helvetica", "Times"};
     std::vector<std::string> changes;
     kz::SelectionFormatState formatState() const override { return state; }
-    std::optional<kz::ObjectExtent> currentExtent() const override { return extent; }
     std::vector<std::string> faces() const override { return faceList; }
     std::vector<int> fixedSizes(const std::string& face) const override {
         return face == "Courier" ? std::vector<int>{10, 12} : std::vector<int>{};
@@ -375,28 +372,6 @@ TEST_F(ShellFrame, SuppressAndCompressToggleTheReportsSettings) {
     EXPECT_EQ(doc->settings[kz::kRsSuppressRecordLines], 1);
     EXPECT_FALSE(suppress->isChecked());
     EXPECT_TRUE(doc->modified);
-}
-
-TEST_F(ShellFrame, StatusPanesShowTheObjectInTheReportsMeasure) {
-    openBlankReport();
-    selection.state = oneField();
-    selection.extent = kz::ObjectExtent{100, 50, 200, 30};
-    doc->measuringSystem = 1;
-    frame->SelectionChanged();
-    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "2.00W x 0.30H inches");
-    doc->measuringSystem = 0;
-    frame->SelectionChanged();
-    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5.08W x 0.76H cm.");
-}
-
-TEST_F(ShellFrame, StatusPanesWriteTheReportsDecimalCharacter) {
-    openBlankReport();
-    doc->Content().formats.decimal = ',';
-    selection.state = oneField();
-    selection.extent = kz::ObjectExtent{100, 50, 200, 30};
-    doc->measuringSystem = 0;
-    frame->SelectionChanged();
-    EXPECT_EQ(frame->statusPaneText(0).toStdString(), "5,08W x 0,76H cm.");
 }
 
 TEST_F(ShellFrame, RecentFileThatWentAwayIsDroppedWithAMessage) {

@@ -246,6 +246,33 @@ TEST_F(ViewFixture, RubberBandAndDeleteKey) {
     EXPECT_EQ(view->session().layout().count(), count);
 }
 
+// A Ctrl+click toggles the object under it through the rubber band: the
+// object it selects becomes the edit cursor's (line and column follow it,
+// as the position pane reads them); the click that deselects it leaves no
+// current object.
+TEST_F(ViewFixture, ACtrlClickMakesTheToggledObjectTheCursors) {
+    DesignSession& s = view->session();
+    int f = -1;
+    for (int i = 0; i < s.layout().count() && f < 0; ++i) {
+        const DesignObject& o = s.layout().object(i);
+        if (o.run.kind == run::ObjectKind::Field && o.run.alignment == run::Alignment::Left && o.rect.left > 0) f = i;
+    }
+    ASSERT_GE(f, 0);
+    const DesignObject o = s.layout().object(f);
+    QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_NE(s.cursor().line, o.run.line);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(f));
+    ASSERT_TRUE(s.isSelected(f));
+    EXPECT_EQ(s.current(), f);
+    EXPECT_EQ(s.cursor().line, o.run.line);
+    EXPECT_EQ(s.cursor().x, o.rect.left);
+    QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(f));
+    EXPECT_FALSE(s.isSelected(f));
+    EXPECT_EQ(s.current(), -1);
+    EXPECT_EQ(s.cursor().line, o.run.line);
+}
+
 TEST_F(ViewFixture, TabWithNoCurrentObjectStepsFromTheEditCursor) {
     DesignSession& s = view->session();
     const DesignLayout& layout = s.layout();
