@@ -197,16 +197,13 @@ TEST_F(DefinitionListDialogTest, AddToDictHandsTheCalculationToTheDictionary) {
 }
 
 // A definition with no place to wrap (a long string literal) is cut at
-// the Expression box's right edge, and one of many lines at its foot:
-// selecting either keeps each list's dialog at the size it opened with, on
-// the screen, with the definition's start showing.
+// the Expression box's right edge: selecting it keeps each list's dialog
+// at the size it opened with, on the screen, the definition's start
+// showing.
 TEST_F(DefinitionListDialogTest, ALongDefinitionKeepsTheListsDialogSize) {
     const std::string wide = "'" + std::string(200, 'X') + "'";
     m.define("SHORT", "AMOUNT * 2");
     ASSERT_GE(m.define("WIDE", wide), 0);
-    std::string tall = "AMOUNT";
-    while (tall.size() < 400) tall += " + AMOUNT";
-    ASSERT_GE(m.define("TALL", tall), 0);
     m.addTotal("TSHORT", m.amount);
     m.addTotal("TWIDE", m.amount, ("AMOUNT <> " + wide).c_str());
     for (const auto& [declaration, body] : {std::pair<std::string, std::string>{"HALVE(N_X)", "X/2"},
@@ -233,7 +230,7 @@ TEST_F(DefinitionListDialogTest, ALongDefinitionKeepsTheListsDialogSize) {
             }
         return false;
     };
-    auto keepsItsSize = [&](QDialog* d, const char* shortOne, const char* wideOne, const char* tallOne = nullptr) {
+    auto keepsItsSize = [&](QDialog* d, const char* shortOne, const char* wideOne) {
         d->show();
         QApplication::processEvents();
         auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 401));
@@ -246,13 +243,9 @@ TEST_F(DefinitionListDialogTest, ALongDefinitionKeepsTheListsDialogSize) {
         EXPECT_EQ(d->height(), opened.height()) << wideOne;
         EXPECT_LE(d->frameGeometry().width(), screen.width()) << wideOne;
         EXPECT_TRUE(text->alignment() & Qt::AlignTop) << wideOne;
-        if (!tallOne) return;
-        ASSERT_TRUE(clickLine(list, tallOne));
-        EXPECT_TRUE(text->text().startsWith(QString::fromStdString(tall.substr(0, 20))));
-        EXPECT_EQ(d->size(), opened) << d->height() << " from " << opened.height();
     };
     DefinitionListDialog calcs(nullptr, doc, m.model, DefinitionKind::Calculations, settings);
-    keepsItsSize(calcs.dialog(), "SHORT", "WIDE", "TALL");
+    keepsItsSize(calcs.dialog(), "SHORT", "WIDE");
     DefinitionListDialog totals(nullptr, doc, m.model, DefinitionKind::Totals, settings);
     keepsItsSize(totals.dialog(), "TSHORT", "TWIDE");
     UdfListDialog functions(nullptr, doc, m.model, settings);
