@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -16,8 +18,10 @@
 
 #include "calc_fixture.h"
 #include "dialogs/fields/calculation_commands.h"
+#include "dialogs/fields/udf_list_dialog.h"
 #include "dialogs_test_support.h"
 #include "document/kz_doc.h"
+#include "expr/definitions/field_definition.h"
 #include "model/data_dictionary.h"
 #include "platform/files/file_ops.h"
 #include "platform/ui/template_dialog.h"
@@ -190,6 +194,62 @@ TEST_F(DefinitionListDialogTest, AddToDictHandsTheCalculationToTheDictionary) {
     QTest::mouseClick(widget->viewport(), Qt::RightButton, {}, widget->visualItemRect(widget->currentItem()).center());
     ASSERT_EQ(launcher.started.size(), 2u);
     EXPECT_EQ(launcher.started[1], (std::pair<std::string, std::string>("colpeek.exe", "ANNA CUST.DBF LONGSUM ")));
+}
+
+// A definition with no place to wrap (a long string literal) is cut at
+// the Expression box's right edge: selecting it keeps each list's dialog
+// at the size it opened with, on the screen, the definition's start
+// showing.
+TEST_F(DefinitionListDialogTest, ALongDefinitionKeepsTheListsDialogSize) {
+    const std::string wide = "'" + std::string(200, 'X') + "'";
+    m.define("SHORT", "AMOUNT * 2");
+    ASSERT_GE(m.define("WIDE", wide), 0);
+    m.addTotal("TSHORT", m.amount);
+    m.addTotal("TWIDE", m.amount, ("AMOUNT <> " + wide).c_str());
+    for (const auto& [declaration, body] : {std::pair<std::string, std::string>{"HALVE(N_X)", "X/2"},
+                                            std::pair<std::string, std::string>{"LONGF(N_X)", wide}}) {
+        expr::FieldDefinitionRequest req;
+        req.kind = expr::DefUserFunction;
+        req.name = declaration;
+        req.expression = body;
+        int affected = 0;
+        ASSERT_EQ(expr::prepareFieldDefinition(m.model, req, affected), 0);
+        expr::applyFieldDefinition(m.model, req);
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto clickLine = [](QListWidget* list, const char* name) {
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().trimmed().endsWith(QString::fromLatin1(name))) {
+                list->scrollToItem(list->item(row));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                // The layout asks for its new size on one pass; the
+                // window takes it on the next.
+                QApplication::processEvents();
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    };
+    auto keepsItsSize = [&](QDialog* d, const char* shortOne, const char* wideOne) {
+        d->show();
+        QApplication::processEvents();
+        auto* list = qobject_cast<QListWidget*>(ui::dialogItem(d, 401));
+        auto* text = qobject_cast<QLabel*>(ui::dialogItem(d, 204));
+        ASSERT_TRUE(clickLine(list, shortOne)) << shortOne;
+        const QSize opened = d->size();
+        ASSERT_TRUE(clickLine(list, wideOne)) << wideOne;
+        EXPECT_TRUE(text->text().contains(QString::fromStdString(wide))) << wideOne;
+        EXPECT_EQ(d->width(), opened.width()) << wideOne;
+        EXPECT_EQ(d->height(), opened.height()) << wideOne;
+        EXPECT_LE(d->frameGeometry().width(), screen.width()) << wideOne;
+        EXPECT_TRUE(text->alignment() & Qt::AlignTop) << wideOne;
+    };
+    DefinitionListDialog calcs(nullptr, doc, m.model, DefinitionKind::Calculations, settings);
+    keepsItsSize(calcs.dialog(), "SHORT", "WIDE");
+    DefinitionListDialog totals(nullptr, doc, m.model, DefinitionKind::Totals, settings);
+    keepsItsSize(totals.dialog(), "TSHORT", "TWIDE");
+    UdfListDialog functions(nullptr, doc, m.model, settings);
+    keepsItsSize(functions.dialog(), "HALVE", "LONGF");
 }
 
 TEST_F(DefinitionListDialogTest, TheCalculationsMenuActsOnlyWithAReportAndItsDialogs) {
