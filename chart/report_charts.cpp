@@ -214,6 +214,7 @@ std::unique_ptr<KzChartPicture> ReportCharts::makePicture(int chartIndex) {
     if (!chart.BuildSeriesArrays(values_, arrays)) return nullptr;
     auto picture = std::make_unique<KzChartPicture>();
     picture->drawing = describeChart(chart, std::move(arrays));
+    picture->drawing.stopDrawing = [stop = drawStop_] { return *stop && (*stop)(); };
     if (drawnAfterData(chart.bandCode))
         for (int n = 0; n < static_cast<int>(chart.series.size()); ++n) chart.ResetSeriesAfterOutput(n);
     return picture;

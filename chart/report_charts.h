@@ -3,6 +3,7 @@
 // pre-pass over the records for title and header charts, the values they
 // collect as the records pass, and each drawn at its band line onto the
 // run's page output (ordinal 29) with its own data.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
 
     std::string refusal() override { return refusal_; }
     int prePass(run::RunHost& host) override;
+    void setDrawStop(std::function<bool()> stop) override { *drawStop_ = std::move(stop); }
     void addRecordData(int field) override;
     void accumulateChartValues(bool endOfReport) override;
     bool drawChart(int chartIndex, int x, int y) override;
@@ -62,6 +64,9 @@ private:
     std::vector<int> recordFields_;  // chart value fields of the record level: passed on at every record
     std::vector<int> totalFields_;   // chart value fields passed on when their level breaks
     std::vector<int> totalLevels_;   // and their levels (0 the report, g + 1 group g)
+    // The run's stop for drawings; shared with every picture made, so that
+    // a picture that outlives the run never reaches it once cleared.
+    std::shared_ptr<std::function<bool()>> drawStop_ = std::make_shared<std::function<bool()>>();
     std::vector<std::unique_ptr<KzChartPicture>> pictures_;
     std::vector<std::pair<int, std::unique_ptr<KzChartPicture>>> kept_;  // a row's pictures across, by key
 };

@@ -3,6 +3,7 @@
 // its kind and style, titles and fonts, colours, value axis, values and
 // labels. Plain data; the chart painter draws it with Qt.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct ChartDrawing {
     std::vector<double> values;
     // A pie's slices are its points (one series), labelled by pointLabels.
     std::vector<std::string> pointLabels, seriesLabels;
+
+    // Asked now and then while a chart of many points is drawn: true stops
+    // the drawing where it is (the run it is drawn for was cancelled). Not
+    // part of the chart's stored bytes.
+    std::function<bool()> stopDrawing;
 };
 
 // The value text drawn at values[at] (empty: none).

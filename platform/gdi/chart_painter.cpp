@@ -90,6 +90,13 @@ private:
                    ? d_.pointLabels[static_cast<std::size_t>(i)]
                    : std::string();
     }
+    // The drawing's stop asked every 64 elements of a loop over points;
+    // once it said stop, nothing more is drawn.
+    bool stopAt(std::size_t i) {
+        if (!stopped_ && d_.stopDrawing && (i & 63U) == 63U) stopped_ = d_.stopDrawing();
+        return stopped_;
+    }
+    bool stopAt(int i) { return stopAt(static_cast<std::size_t>(i)); }
     void drawText(const QRectF& r, int flags, const std::string& s) {
         p_.drawText(r, flags, QString::fromStdString(s));
     }
@@ -125,6 +132,7 @@ private:
     bool horizontal_ = false;
     double axisLo_ = 0, axisHi_ = 1;
     int ticks_ = 5;
+    bool stopped_ = false;
 };
 
 void Painter::paint() {
@@ -137,7 +145,7 @@ void Painter::paint() {
     rest_ = area_.adjusted(pad, pad, -pad, -pad);
     title();
     legend();
-    if (d_.points > 0 && !d_.values.empty()) {
+    if (d_.points > 0 && !d_.values.empty() && !stopped_) {
         switch (d_.shape) {
         case ChartShape::Pie: pie(); break;
         case ChartShape::Bar:
@@ -169,7 +177,10 @@ void Painter::legend() {
     const QFontMetricsF& fm = useFont(d_.legendFont);
     const double line = fm.height() * 1.2, box = fm.height() * 0.7;
     double wide = 0;
-    for (const auto& s : labels) wide = std::max(wide, fm.horizontalAdvance(QString::fromStdString(s)));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (stopAt(i)) return;
+        wide = std::max(wide, fm.horizontalAdvance(QString::fromStdString(labels[i])));
+    }
     const double w = std::min(rest_.width() / 3, wide + box + normal_ * 1.5);
     const double h = std::min(rest_.height(), line * static_cast<double>(labels.size()) + normal_ * 0.5);
     const QRectF r(rest_.right() - w, rest_.center().y() - h / 2, w, h);
@@ -244,11 +255,15 @@ void Painter::drawCategoryAxis() {
     const double length = horizontal_ ? plot_.height() : plot_.width();
     const double band = length / n;
     double widest = 0;
-    for (int i = 0; i < n; ++i) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(pointLabel(i))));
+    for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(pointLabel(i))));
+    }
     int every = 1;
     const double need = horizontal_ ? fm.height() : widest + fm.averageCharWidth();
     while (every < n && band * every < need) ++every;
     for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
         const double a = (horizontal_ ? plot_.top() : plot_.left()) + band * i;
         if (d_.verticalGrid && i > 0) {
             p_.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 0));
@@ -361,8 +376,10 @@ void Painter::axisChart() {
     }
     double labelWidth = 0;
     if (horizontal_) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            if (stopAt(i)) return;
             labelWidth = std::max(labelWidth, fm.horizontalAdvance(QString::fromStdString(pointLabel(i))));
+        }
         labelWidth = std::min(labelWidth, r.width() / 3);
     } else {
         for (double v : {axisLo_, axisHi_, (axisLo_ + axisHi_) / 2})
@@ -387,6 +404,7 @@ void Painter::axisChart() {
     }
     drawValueAxis();
     drawCategoryAxis();
+    if (stopped_) return;
     p_.setPen(QPen(Qt::black, 0));
     p_.setBrush(Qt::NoBrush);
     p_.drawLine(plot_.bottomLeft(), horizontal_ ? plot_.topLeft() : plot_.bottomRight());
@@ -398,6 +416,7 @@ void Painter::axisChart() {
     auto at = [&](std::size_t k) { return top[k]; };
     if (d_.shape == ChartShape::Bar) {
         for (int i = 0; i < n; ++i) {
+            if (stopAt(i)) return;
             const double c0 = start + band * i;
             for (int j = 0; j < s; ++j) {
                 const std::size_t k = static_cast<std::size_t>(i * s + j);
@@ -448,10 +467,13 @@ void Painter::axisChart() {
             p_.setBrush(Qt::NoBrush);
             p_.drawPolyline(line);
             p_.setBrush(c);
-            for (const auto& q : line) p_.drawRect(QRectF(q.x() - 2, q.y() - 2, 4, 4));
+            for (qsizetype q = 0; q < line.size(); ++q) {
+                if (stopAt(static_cast<std::size_t>(q))) return;
+                p_.drawRect(QRectF(line[q].x() - 2, line[q].y() - 2, 4, 4));
+            }
         }
         for (int i = 0; i < n; ++i)
-            if (!gap(value(i, j)))
+            if (!stopAt(i) && !gap(value(i, j)))
                 valueLabelAt(
                     QPointF(start + band * (i + 0.5) + dz, valuePos(at(static_cast<std::size_t>(i * s + j))) - dz - 2),
                     dataLabel(i, j));
@@ -485,6 +507,7 @@ void Painter::pie() {
     // The rim of a tilted pie: the slices extruded downwards, darker.
     for (int step = static_cast<int>(thick); step > 0; --step) {
         for (int i = 0; i < n; ++i) {
+            if (stopAt(i)) return;
             if (spans[i].second == 0) continue;
             p_.setPen(Qt::NoPen);
             p_.setBrush(elementColour(i).darker(140));
@@ -493,6 +516,7 @@ void Painter::pie() {
         }
     }
     for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
         if (spans[i].second == 0) continue;
         p_.setPen(QPen(elementColour(i).darker(150), 0));
         p_.setBrush(elementColour(i));
@@ -501,6 +525,7 @@ void Painter::pie() {
     }
     if (!d_.pieLabels) return;
     for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
         if (spans[i].second == 0) continue;
         const double mid = (spans[i].first + spans[i].second / 2) * std::numbers::pi / 180;
         const QPointF edge(c.x() + rx * std::cos(mid), c.y() - ry * std::sin(mid));
@@ -575,6 +600,7 @@ void Painter::xyChart() {
     p_.drawLine(plot_.bottomLeft(), plot_.topLeft());
     const double mark = std::max(3.0, normal_ * 0.4);
     for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
         const double x = xOf(i);
         if (gap(x)) continue;
         if (bubble) {
@@ -622,12 +648,14 @@ void Painter::highLow() {
     plot_ = r;
     drawValueAxis();
     drawCategoryAxis();
+    if (stopped_) return;
     p_.setPen(QPen(Qt::black, 0));
     p_.drawLine(plot_.bottomLeft(), plot_.bottomRight());
     p_.drawLine(plot_.bottomLeft(), plot_.topLeft());
     const double band = plot_.width() / n;
     const QColor c = elementColour(0);
     for (int i = 0; i < n; ++i) {
+        if (stopAt(i)) return;
         const double x = plot_.left() + band * (i + 0.5), tick = band * 0.25;
         const double h = value(i, hi), l = value(i, lo);
         if (gap(h) || gap(l)) continue;

@@ -65,11 +65,20 @@ int ReportRun::RunReport() {
         runState_ = pass == kEngineCancelled ? kCancelled : kStopped;
         return runState_;
     }
+    // A chart of very many points takes long to draw; the user's cancel is
+    // asked while it is.
+    charts_->setDrawStop([this] {
+        if (runState_ == kRunning) {
+            if (const int s = CheckCancel()) runState_ = s;
+        }
+        return runState_ != kRunning;
+    });
     RunRecordPass();
     while (runState_ == kRestartPass) {
         runState_ = kRunning;
         RunRecordPass();
     }
+    charts_->setDrawStop({});
     charts_->resetAllChartData();
     images_->endRun();
     // No level breaks once the run is over.

@@ -4,6 +4,7 @@
 // collect as the records pass, and drawing a chart anchored on a band line
 // once that line is on the page. The charts live above the run (chart/);
 // they implement this over the document's charts. The default has no charts.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     // refuses the run: kEngineCancelled when the user cancelled it (the
     // host's checkCancel is asked as the records pass).
     virtual int prePass(RunHost& /*host*/) { return 0; }
+    // Asked now and then while a chart of many points is drawn (the run
+    // sets it for its record pass, and clears it after): true stops the
+    // drawing, the run having been cancelled.
+    virtual void setDrawStop(std::function<bool()> /*stop*/) {}
     // A chart's data gathered from the values of a field (a total or
     // calculation read at its level).
     virtual void addRecordData(int /*field*/) {}
