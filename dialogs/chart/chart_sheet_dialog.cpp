@@ -13,6 +13,8 @@
 #include "dialogs/chart/chart_page_widgets.h"
 #include "dialogs/chart/chart_record_edit.h"
 #include "platform/dialogs/message_sink.h"
+#include "platform/fonts/font_provider.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "platform/ui/color_list.h"
 #include "platform/ui/text.h"
 
@@ -49,11 +51,16 @@ SheetFrame makeFrame(QDialog& sheet, const char* name, const char* caption) {
 }  // namespace
 
 std::vector<std::string> chartFaceNames() {
+    // The report's font table, not the bare families: a face a report names
+    // that this machine draws with a metric-compatible stand-in ("Arial")
+    // is listed under its own name, so a chart stored with it shows it.
     std::vector<std::string> faces;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isScalable(family)) continue;
-        if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol)) continue;
-        faces.push_back(ui::fromQt(family));
+    for (const fonts::FontFamily& f : gdi::installedFamilies()) {
+        // The line-draw face holds code page 437 bytes, not chart text.
+        if (!f.trueType || f.charset == fonts::kOemCharset) continue;
+        if (QFontDatabase::writingSystems(QString::fromStdString(f.drawFamily)).contains(QFontDatabase::Symbol))
+            continue;
+        faces.push_back(f.face);
     }
     std::sort(faces.begin(), faces.end());
     faces.erase(std::unique(faces.begin(), faces.end()), faces.end());

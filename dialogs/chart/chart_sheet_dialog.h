@@ -18,8 +18,8 @@ namespace kz::chartsheet {
 class ChartSheetModel;
 struct ChartDefaults;
 
-// The faces the Font page lists: the system's scalable faces that are not
-// symbol fonts, sorted.
+// The faces the Font page lists: the outline faces of the report's font
+// table that are not symbol fonts, sorted.
 std::vector<std::string> chartFaceNames();
 
 // Runs the sheet modally over the owner. True on OK: the model's settings

@@ -18,11 +18,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "app/chart_dialogs.h"
 #include "chart/chart_record.h"
 #include "document/report_codec.h"
+#include "platform/fonts/font_provider.h"
+#include "platform/gdi/qt_font_provider.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/template_dialog.h"
 #include "services/doc_settings.h"
@@ -217,6 +220,39 @@ TEST_F(ChartSheet, OkKeepsTheRangeTheUserLeftAlone) {
         const chart::ChartEntry e = chartOf(doc, 0);
         EXPECT_DOUBLE_EQ(e.chart->rangeMin, 12.345) << "Options opened: " << openOptions;
         EXPECT_EQ(e.chart->rangeMode, 1);
+    }
+}
+
+// A face reports name that this machine draws with a stand-in ("Arial"
+// drawn by a metric-compatible family) is a face of the font table: the
+// Font page shows it by its stored name, and OK keeps it as it was.
+TEST_F(ChartSheet, TheFontPageShowsAStoredFaceDrawnByAStandIn) {
+    if (HasFatalFailure()) return;
+    CKzDoc& doc = report.doc;
+    whenUp([](QDialog* d) {
+        QWidget* data = showTab(d, "Data");
+        control<QListWidget>(data, 1052)->setCurrentRow(1);
+        QTest::mouseClick(control<QPushButton>(data, 1079), Qt::LeftButton);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    ASSERT_EQ(insertChartWithSheet(nullptr, doc, {20, 30, 307, 173}), 0);
+    const chart::ChartEntry before = chartOf(doc, 0);
+    const std::string face = before.chart->titleFont;
+    const auto& table = gdi::installedFamilies();
+    const bool listed = std::any_of(table.begin(), table.end(),
+                                    [&](const fonts::FontFamily& f) { return f.face == face && f.trueType; });
+    if (!listed) GTEST_SKIP() << "no outline face or stand-in for " << face << " here";
+    for (const int element : {1113, 1114, 1113}) {
+        whenUp([&face, element](QDialog* d) {
+            QWidget* font = showTab(d, "Font");
+            clickBox(control<QRadioButton>(font, element));
+            EXPECT_EQ(control<QComboBox>(font, 1100)->currentText().toStdString(), face);
+            QTest::mouseClick(okOf(d), Qt::LeftButton);
+        });
+        EXPECT_TRUE(editChartProperties(nullptr, doc, 0));
+        const chart::ChartEntry after = chartOf(doc, 0);
+        EXPECT_EQ(after.chart->titleFont, before.chart->titleFont);
+        EXPECT_EQ(after.chart->axisFont, before.chart->axisFont);
     }
 }
 
