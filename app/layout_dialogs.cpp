@@ -213,7 +213,8 @@ void LayoutDialogs::bandLineProperties(design::DesignSession& session) {
     // With snap to grid on, heights keep to the report's lines.
     const int linesPerInch = session.document().settings[kRsLinesPerInch];
     const int snapLines = session.snapToGrid ? (linesPerInch > 0 ? linesPerInch : 6) : 0;
-    const fields::EditorSettings editor = ui ? fields::editorSettings(*ui) : fields::EditorSettings{};
+    fields::EditorSettings editor = ui ? fields::editorSettings(*ui) : fields::EditorSettings{};
+    editor.fieldPrompt = [this](int field) { showFieldPrompt(field); };
     if (!layout::runBandLineProperties(owner_, session.document(), session.cursor().line,
                                        tallestTextOnFirstLine(session), snapLines, &editor))
         return;
@@ -310,6 +311,7 @@ void LayoutDialogs::objectMenu(int id, design::DesignSession& session, int objec
     CKzDoc& doc = session.document();
     editor.reportPath = std::string(doc.Paths().get(kPathReportFile));
     editor.fieldViewer = doc.dataDictionary;
+    editor.fieldPrompt = [this](int field) { showFieldPrompt(field); };
     FieldEntry* made = nullptr;
     if (runObjectMenu(id, session, owner_, editor, &made, object)) {
         // A new total is offered selected in an open palette.

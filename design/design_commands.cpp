@@ -441,12 +441,17 @@ void DesignCommands::act(int id) {
         followMarking();
         prompt->showPrompt(messageText(kStrMarkLines));
         break;
-    case kKeyEscape:
-        if (session_.placing() != DesignSession::Placing::None) prompt->showPrompt({});
+    case kKeyEscape: {
+        const bool placing = session_.placing() != DesignSession::Placing::None;
         session_.beginPlacing(DesignSession::Placing::None);
         session_.deselectAll();
         session_.deselectLines();
+        // A cancelled outline takes its prompt with it: the pane stays empty
+        // although the cursor's object is still current (the deselection
+        // above has just described it again).
+        if (placing) prompt->showPrompt({});
         break;
+    }
     default:
         if (isDialog(id)) dialogs_.run(id, session_);
         break;
@@ -547,7 +552,14 @@ void DesignCommands::saveAsPicture() {
 }
 
 void DesignCommands::placeOutlinedChart() {
-    if (session_.chartOutline()) dialogs_.run(kCmdInsertChart, session_);
+    if (!session_.chartOutline()) return;
+    const std::size_t charts = session_.document().charts.size();
+    dialogs_.run(kCmdInsertChart, session_);
+    if (session_.document().charts.size() != charts) return;
+    // The sheet cancelled: the new chart goes, and with it the cursor's
+    // object and its prompt.
+    session_.clearCurrent();
+    prompt->showPrompt({});
 }
 
 }  // namespace kz::design

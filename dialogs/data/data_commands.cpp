@@ -30,6 +30,7 @@ void DataCommands::act(int id) {
     fields::EditorSettings settings = fields::editorSettings(settings_);
     settings.fieldViewer = doc->dataDictionary;
     settings.status = [this](std::string_view text) { layout_.showPrompt(text); };
+    settings.fieldPrompt = [this](int field) { layout_.showFieldPrompt(field); };
     bool changed = false;
     switch (id) {
     case kCmdMasterTable: changed = runMasterTableDialog(owner_, *doc, *model, settings); break;

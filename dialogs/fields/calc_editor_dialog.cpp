@@ -333,6 +333,13 @@ void CalcEditorDialog::wire() {
     auto* fieldsWidget = item<QListWidget>(d, kIdFields);
     if (fieldControl_) {
         QObject::connect(fieldControl_, &FieldListControl::activated, this, &CalcEditorDialog::insertSelectedLine);
+        // The selected field is described on the status bar while the
+        // editor is open.
+        QObject::connect(fieldControl_, &FieldListControl::selectionChanged, this, [this] {
+            if (!settings_.fieldPrompt) return;
+            settings_.fieldPrompt(fields_.selectedFieldIndex());
+            fieldPromptShown_ = true;
+        });
     } else {
         QObject::connect(fieldsWidget, &QListWidget::itemDoubleClicked, this, &CalcEditorDialog::insertSelectedLine);
         // The selected field's line, type and width, shows in the status bar.
@@ -461,7 +468,13 @@ void CalcEditorDialog::showErrorAt(int position) {
     expression_->setFocus();
 }
 
-int CalcEditorDialog::exec() { return dialog_ ? (dialog_->exec() == 1 ? 1 : 0) : -1; }
+int CalcEditorDialog::exec() {
+    if (!dialog_) return -1;
+    const int result = dialog_->exec() == 1 ? 1 : 0;
+    // A field's description goes with the list that selected it.
+    if (fieldPromptShown_) settings_.fieldPrompt(-1);
+    return result;
+}
 
 int runUdfEditor(QWidget* parent, CKzComposite& model, EditorSettings& settings, expr::UdfEntry* edited,
                  expr::UdfEntry** result) {

@@ -41,6 +41,9 @@ struct EditorSettings {
     // The main window's status-bar prompt (an index key's field line is
     // shown there while it is selected); none by default.
     std::function<void(std::string_view)> status;
+    // The designer's prompt for the field selected in the Fields list (-1:
+    // none, the prompt cleared); none by default.
+    std::function<void(int field)> fieldPrompt;
 };
 
 class CalcEditorDialog : public QObject {
@@ -88,6 +91,7 @@ private:
     QListWidget* functions_ = nullptr;
     std::vector<int> functionHelp_;  // each Functions line's help topic (0: none)
     QListWidget* lastList_ = nullptr;
+    bool fieldPromptShown_ = false;  // the Fields list wrote the status bar
 };
 
 // Runs the editor with the prompts of the designer (message boxes and the

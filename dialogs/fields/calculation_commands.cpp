@@ -51,6 +51,7 @@ void CalculationCommands::act(int id) {
     EditorSettings settings = editorSettings(settings_);
     settings.reportPath = std::string(doc->Paths().get(kPathReportFile));
     settings.fieldViewer = doc->dataDictionary;
+    settings.fieldPrompt = [this](int field) { layout_.showFieldPrompt(field); };
     switch (id) {
     case kCmdCalculatedField:
     case kCmdTotalField: {

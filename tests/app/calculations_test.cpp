@@ -433,6 +433,30 @@ TEST_F(Calculations, EveryWayOfDefiningPrintsAfterTheReportIsReadAgain) {
     EXPECT_TRUE(autoSeen) << shown;
 }
 
+// The expression editor's Fields list describes the selected field on the
+// status bar as the Insert Field palette does; the description goes when
+// the editor closes.
+TEST_F(Calculations, TheEditorsSelectedFieldIsDescribedOnTheStatusBar) {
+    std::string shown, afterClose;
+    whenUp("DCalcUDF", [&](QDialog* e) {
+        auto* list = item<QListWidget>(e, 200);
+        int qty = -1;
+        for (int i = 0; i < list->count() && qty < 0; ++i)
+            if (list->item(i)->text().startsWith("  QTY")) qty = i;
+        ASSERT_GE(qty, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(qty)).center());
+        shown = frame->statusPaneText(0).toStdString();
+        whenUp("DEdFld", [&](QDialog* d) {
+            afterClose = frame->statusPaneText(0).toStdString();
+            click(d, 2);
+        });
+        click(e, 2);
+    });
+    frame->commandAction(30700)->trigger();
+    EXPECT_EQ(shown.rfind("QTY:", 0), 0u) << shown;
+    EXPECT_EQ(afterClose, "");
+}
+
 // While a field is dragged out of its list the edit cursor's line and the
 // ruler's mark follow the pointer over the layout; a drag that ends back
 // over the dialog places nothing and puts the cursor back.

@@ -25,6 +25,7 @@
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dialog_driving.h"
 #include "tests/app/orders_designer_test.h"
 #include "tests/document/saved_instant_report.h"
 
@@ -282,6 +283,51 @@ TEST_F(DesignViewFormat, ThePromptLeavesAnObjectTheCursorKeysLeave) {
     QTest::keyClick(view, Qt::Key_Escape);
     frame->UpdateCommandStates();
     EXPECT_FALSE(view->session().isSelected(i));
+    EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
+}
+
+// Esc out of Insert > Line, Box, Chart or Picture takes the outline's
+// prompt away and leaves the pane empty: the object the cursor stands on
+// stays current but is not described again until the cursor moves.
+TEST_F(DesignViewFormat, EscOutOfAnOutlineLeavesThePromptEmpty) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    for (int id : {kz::design::kCmdInsertLine, kz::design::kCmdInsertBox, kz::design::kCmdInsertChart,
+                   kz::design::kCmdInsertPicture}) {
+        frame->UpdatePrompt();
+        ASSERT_FALSE(frame->statusPaneText(0).isEmpty());
+        trigger(id);
+        ASSERT_FALSE(frame->statusPaneText(0).isEmpty());
+        QTest::keyClick(view, Qt::Key_Escape);
+        frame->UpdateCommandStates();
+        EXPECT_EQ(view->session().current(), i) << id;
+        EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << id << " " << frame->statusPaneText(0).toStdString();
+    }
+}
+
+// A new chart's sheet cancelled takes the chart back with the object the
+// cursor stood on: nothing is current and the prompt is empty.
+TEST_F(DesignViewFormat, ACancelledNewChartLeavesNothingCurrent) {
+    const int i = selectFirstField();
+    ASSERT_GE(i, 0);
+    frame->UpdatePrompt();
+    ASSERT_FALSE(frame->statusPaneText(0).isEmpty());
+    const std::size_t charts = doc->charts.size();
+    const QPoint from = view->toViewport(object(i).rect.left, object(i).rect.bottom + 4);
+    const QPoint to = from + QPoint(200, 120);
+    trigger(kz::design::kCmdInsertChart);
+    bool sheet = false;
+    kz::test::whenUp([&sheet](QDialog* d) {
+        sheet = true;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(doc->charts.size(), charts);
+    EXPECT_EQ(view->session().current(), -1);
+    frame->UpdateCommandStates();
     EXPECT_TRUE(frame->statusPaneText(0).isEmpty()) << frame->statusPaneText(0).toStdString();
 }
 
