@@ -95,7 +95,13 @@ DefinitionListDialog::DefinitionListDialog(QWidget* parent, CKzDoc& doc, CKzComp
 
 DefinitionListDialog::~DefinitionListDialog() = default;
 
-int DefinitionListDialog::exec() { return dialog_ ? dialog_->exec() : -1; }
+int DefinitionListDialog::exec() {
+    if (!dialog_) return -1;
+    const int result = dialog_->exec();
+    // The list's description leaves the status bar with it.
+    layout_.showFieldPrompt(-1);
+    return result;
+}
 
 void DefinitionListDialog::refill(int currentField) {
     control_->refill(currentField);
@@ -124,6 +130,9 @@ void DefinitionListDialog::update() {
         palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     }
     text->setPalette(palette);
+    // The status bar describes the selected definition as the layout's
+    // fields are described (a comment just written included).
+    layout_.showFieldPrompt(list_.selectedFieldIndex());
     auto* close = item<QPushButton>(d, kIdCancel);
     close->setDefault(true);
     if (list_.lines().empty()) close->setFocus();

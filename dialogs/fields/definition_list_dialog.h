@@ -33,7 +33,8 @@ public:
     ~DefinitionListDialog() override;
 
     QDialog* dialog() const { return dialog_.get(); }
-    // Runs it modally until Close; -1 without template.
+    // Runs it modally until Close, then clears the status bar its selection
+    // described; -1 without template.
     int exec();
 
     // The buttons' commands.
