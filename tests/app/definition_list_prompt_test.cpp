@@ -20,7 +20,7 @@
 #include "expr/definitions/field_definition.h"
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/designer_on_report.h"
 #include "tests/app/dialog_driving.h"
 
 namespace {
@@ -29,18 +29,12 @@ using kz::test::control;
 using kz::test::whenUp;
 
 TEST(DefinitionListsInTheDesigner, TheSelectedDefinitionIsDescribedUntilTheListCloses) {
-    kz::test::ProgramFolder folder;
-    kz::ui::TestHook hook;
-    std::filesystem::path report;
-    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
-    auto app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
-    ASSERT_TRUE(app->InitInstance({report.string()}));
-    kz::CMainFrame* frame = app->mainFrame();
-    frame->ShowDesignView();
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    kz::CKzDoc& doc = *app->document();
-    kz::CKzComposite& model = *doc.RecordModel();
+    kz::test::DesignerOnSampleReport designer;
+    ASSERT_NO_FATAL_FAILURE(designer.open());
+    const auto& app = designer.app;
+    kz::CMainFrame* frame = designer.frame;
+    kz::CKzDoc& doc = *designer.doc;
+    kz::CKzComposite& model = *designer.model;
     for (const auto& [name, expression] : {std::pair{"QTY2", "QTY*2"}, std::pair{"QTY3", "QTY*3"}}) {
         kz::expr::FieldDefinitionRequest req;
         req.name = name;
@@ -77,7 +71,6 @@ TEST(DefinitionListsInTheDesigner, TheSelectedDefinitionIsDescribedUntilTheListC
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(shown(), "");
     }
-    doc.modified = false;
 }
 
 }  // namespace

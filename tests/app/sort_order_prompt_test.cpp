@@ -18,7 +18,7 @@
 #include "document/kz_doc.h"
 #include "model/composite.h"
 #include "platform/ui/test_hook.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/designer_on_report.h"
 #include "tests/app/dialog_driving.h"
 
 namespace {
@@ -28,18 +28,11 @@ using kz::test::control;
 using kz::test::whenUp;
 
 TEST(SortOrderPrompt, TheFocusedSlotsFieldIsOnTheStatusBarUntilTheDialogCloses) {
-    kz::test::ProgramFolder folder;
-    kz::ui::TestHook hook;
-    std::filesystem::path report;
-    ASSERT_NO_FATAL_FAILURE(kz::test::makeSampleOrdersReport(folder.root.path(), report));
-    auto app = std::make_unique<kz::CKzApp>(kz::ProgramKind{}, folder.binFolder());
-    ASSERT_TRUE(app->InitInstance({report.string()}));
-    kz::CMainFrame* frame = app->mainFrame();
-    frame->ShowDesignView();
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    kz::CKzDoc& doc = *app->document();
-    kz::CKzComposite& model = *doc.RecordModel();
+    kz::test::DesignerOnSampleReport designer;
+    ASSERT_NO_FATAL_FAILURE(designer.open());
+    kz::CMainFrame* frame = designer.frame;
+    kz::CKzDoc& doc = *designer.doc;
+    kz::CKzComposite& model = *designer.model;
     const int customer = model.GetFieldIndex(model.FindFieldByName("CUSTOMER"));
     const int qty = model.GetFieldIndex(model.FindFieldByName("QTY"));
     ASSERT_GE(customer, 0);
@@ -80,7 +73,6 @@ TEST(SortOrderPrompt, TheFocusedSlotsFieldIsOnTheStatusBarUntilTheDialogCloses) 
     EXPECT_EQ(other, promptOf(qty));
     EXPECT_EQ(boxed, promptOf(customer));
     EXPECT_EQ(frame->statusPaneText(0), "");
-    doc.modified = false;
 }
 
 }  // namespace
